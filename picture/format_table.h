@@ -1,0 +1,39 @@
+#pragma once
+// Which kind of graphic a file is, by its extension; and which kind a stored record names.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vizorel {
+
+class ByteSource;
+class Graphic;
+
+enum class GraphicKind { Metafile, Icon, Bitmap, Jpeg };
+
+struct FormatRow {
+    std::string extension;  // lower case, no dot
+    GraphicKind kind;
+    std::string description;
+    std::string kindName;
+};
+
+// Rows 1 to 4 from the first use; the JPEG rows once registerJpegFormats() has run.
+const std::vector<FormatRow>& formatTable();
+// Appends "jpeg" and "jpg"; start-up calls it once, before any window exists. Idempotent.
+void registerJpegFormats();
+
+// Without regard to case, from the last row to the first; null when none matches.
+const FormatRow* findFormatByExtension(std::string_view extension);
+// Exactly, letter case included; null when none matches.
+const FormatRow* findFormatByKindName(std::string_view kindName);
+
+// What follows the last "." of the path, when that dot comes after the last "/"; else empty.
+std::string extensionOf(std::string_view path);
+
+// A new graphic of the kind, read from the source by that kind's reader.
+std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in);
+
+}  // namespace vizorel

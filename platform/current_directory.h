@@ -1,0 +1,18 @@
+#pragma once
+// The process's current directory: the lists move by making a folder current, and read back the
+// full path the system reports. Paths are bytes, not text.
+
+#include <string>
+
+namespace vizorel {
+
+// getcwd: "/" for the root, no trailing slash otherwise.
+std::string currentDirectory();
+
+// chdir; a refusal raises EInOutError with the message errno selects.
+void changeDirectory(const std::string& path);
+
+// folder + "/" + name, with no second slash when the folder is the root.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+}  // namespace vizorel

@@ -1,0 +1,33 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+
+#include <string>
+#include <vector>
+
+namespace vizorel::test {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+    // Writes the bytes to a file of that name (relative to the folder); returns its full path.
+    std::string write(const std::string& name, const std::vector<unsigned char>& bytes) const;
+    std::string write(const std::string& name, const std::string& bytes) const;
+    std::string makeFolder(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// The whole content of a file, or an empty vector when it cannot be read.
+std::vector<unsigned char> readFile(const std::string& path);
+// The public corpus folder, or an empty string when it is not there.
+std::string corpusPath(const std::string& relative);
+
+}  // namespace vizorel::test
