@@ -1,7 +1,9 @@
-#include <QApplication>
+#include "app/application.h"
+#include "app/startup.h"
+#include "resources/images.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    vizorel::Application application(argc, argv);
+    return vizorel::runApplication(vizorel::initialPictureRecord());
 }

@@ -1,13 +1,78 @@
 #include "picture/bitmap_reader.h"
 
-#include "picture/graphic.h"
+#include "picture/bitmap_graphic.h"
+#include "picture/bitmap_header.h"
+#include "picture/bitmap_run_length.h"
+#include "picture/byte_source.h"
+#include "picture/pixel_memory.h"
 #include "platform/failure.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace vizorel {
 
-std::unique_ptr<Graphic> readBitmap(ByteSource&)
+namespace {
+
+// As many stored bytes as the file gives, up to what the rows hold; the rest of the rows reads as zero.
+std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available)
 {
-    throw EInvalidGraphic(messages::bitmapInvalid);
+    const std::uint64_t wanted = std::min(available, format.pixelMemorySize());
+    if (wanted == 0)
+        return std::make_unique<BitmapGraphic>(format, nullptr, 0);
+    BitmapPixels pixels(static_cast<std::uint8_t*>(std::malloc(wanted)));
+    if (!pixels)
+        throw EOutOfMemory(messages::outOfMemory);
+    // One read straight into the pixel memory; a file that shrank since it was opened leaves zeros.
+    std::uint64_t got = 0;
+    while (got < wanted) {
+        const std::size_t n = in.readSome(pixels.get() + got, wanted - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return std::make_unique<BitmapGraphic>(format, std::move(pixels), got);
+}
+
+std::unique_ptr<Graphic> readRunLength(ByteSource& in, const BitmapFormat& format, std::uint64_t available)
+{
+    const std::uint64_t size = format.pixelMemorySize();
+    if (size == 0)
+        return std::make_unique<BitmapGraphic>(format, nullptr, 0);
+    BitmapPixels encoded(static_cast<std::uint8_t*>(std::malloc(std::max<std::uint64_t>(available, 1))));
+    BitmapPixels decoded(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+    if (!encoded || !decoded)
+        throw EStreamError(messages::memoryStreamOutOfMemory);
+    in.read(encoded.get(), available);
+    decodeRunLength({encoded.get(), available}, format.bitCount, format.width, format.height, format.rowBytes(),
+                    decoded.get());
+    return std::make_unique<BitmapGraphic>(format, std::move(decoded), size);
+}
+
+}  // namespace
+
+std::unique_ptr<Graphic> readBitmap(ByteSource& in)
+{
+    if (in.remaining() == 0)
+        return std::make_unique<BitmapGraphic>();
+    try {
+        const BitmapHeader header = readBitmapHeader(in);
+        // Checked against the rows the header declares, before anything is allocated, although only
+        // as many bytes as the file holds are kept.
+        if (header.format.pixelMemorySize() > pixelMemoryLimit())
+            throw EOutOfMemory(messages::outOfMemory);
+        const std::uint64_t available = std::min(header.pixelArraySize, in.remaining());
+        switch (header.compression) {
+        case BitmapCompression::RunLength8:
+        case BitmapCompression::RunLength4: return readRunLength(in, header.format, available);
+        case BitmapCompression::None:
+        case BitmapCompression::BitFields: break;
+        }
+        return readUncompressed(in, header.format, available);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(messages::outOfMemory);
+    }
 }
 
 }  // namespace vizorel

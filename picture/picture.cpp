@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,16 +36,21 @@ private:
     int fd_;
 };
 
+// Made absolute as the system would expand it: "." and ".." resolved by the text alone.
 std::string absolutePath(const std::string& path)
 {
-    if (!path.empty() && path.front() == '/')
-        return path;
-    try {
-        return joinPath(currentDirectory(), path);
-    } catch (const Failure&) {
-        return path;
+    std::string full = path;
+    if (path.empty() || path.front() != '/') {
+        try {
+            full = joinPath(currentDirectory(), path);
+        } catch (const Failure&) {
+            return path;
+        }
     }
+    return std::filesystem::path(full).lexically_normal().string();
 }
+
+constexpr const char* notRegularFile = "Not a regular file";
 
 [[noreturn]] void failToOpen(const std::string& path, const std::string& reason)
 {
@@ -62,23 +69,26 @@ void Picture::loadFromFile(const std::string& path)
     if (!row)
         throw EInvalidGraphic(messages::unknownExtension(extension));
 
-    // Non-blocking, so that a FIFO or a device cannot hold the window; refused below all the same.
+    // FIFOs, devices and sockets are refused before opening, which could block or act on a device;
+    // the check is made again on what was opened, in case the name changed in between.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        failToOpen(path, notRegularFile);
     OpenFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.fd() < 0)
         failToOpen(path, systemErrorText(errno));
-    struct stat status {};
     if (fstat(file.fd(), &status) != 0)
         failToOpen(path, systemErrorText(errno));
     if (S_ISDIR(status.st_mode))
         failToOpen(path, systemErrorText(EISDIR));
     if (!S_ISREG(status.st_mode))
-        failToOpen(path, "Not a regular file");
+        failToOpen(path, notRegularFile);
     const int flags = fcntl(file.fd(), F_GETFL);
     if (flags >= 0)
         fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK);
 
     FileSource source(file.fd(), static_cast<std::uint64_t>(status.st_size));
-    replace(readGraphic(row->kind, source));
+    replace(readGraphicOrFail(row->kind, source));
 }
 
 void Picture::readStoredRecord(ByteSource& in)
@@ -93,13 +103,19 @@ void Picture::readStoredRecord(ByteSource& in)
         replace(nullptr);
         return;
     }
+    if (row->kind != GraphicKind::Bitmap && row->kind != GraphicKind::Jpeg) {
+        // Icons and metafiles carry no byte count; their readers refuse them.
+        MemorySource nothing({});
+        replace(readGraphicOrFail(row->kind, nothing));
+        return;
+    }
     std::uint8_t count[4];
     in.read(count, sizeof count);
     const std::uint32_t byteCount = count[0] | count[1] << 8 | count[2] << 16 | std::uint32_t(count[3]) << 24;
     if (byteCount > in.remaining())
         throw EReadError(messages::streamRead);
     LimitedSource data(in, byteCount);
-    replace(readGraphic(row->kind, data));
+    replace(readGraphicOrFail(row->kind, data));
 }
 
 int Picture::width() const
@@ -118,8 +134,19 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
         graphic_->draw(painter, origin, exposed);
 }
 
+std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource& in)
+{
+    try {
+        return readGraphic(kind, in);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(messages::outOfMemory);
+    }
+}
+
 void Picture::replace(std::unique_ptr<Graphic> graphic)
 {
+    if (graphic_ && graphic)
+        graphic->offerPixelMemory(graphic_->releasePixelMemory());
     graphic_ = std::move(graphic);
     if (changeNotice_)
         changeNotice_();

@@ -15,6 +15,7 @@ namespace vizorel {
 
 class ByteSource;
 class Graphic;
+enum class GraphicKind;
 
 class Picture {
 public:
@@ -39,6 +40,7 @@ public:
     void draw(QPainter& painter, QPoint origin, const QRect& exposed);
 
 private:
+    static std::unique_ptr<Graphic> readGraphicOrFail(GraphicKind kind, ByteSource& in);
     void replace(std::unique_ptr<Graphic> graphic);
 
     std::unique_ptr<Graphic> graphic_;

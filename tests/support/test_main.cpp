@@ -1,6 +1,7 @@
-// Every test runs inside one QApplication on the offscreen platform, so widgets can be built and
-// driven without a display.
-#include <QApplication>
+// Every test runs inside the viewer's application object on the offscreen platform, so widgets
+// can be built and driven without a display.
+#include "app/application.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +9,7 @@
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    vizorel::Application app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

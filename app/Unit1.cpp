@@ -1,0 +1,247 @@
+#include "app/Unit1.h"
+
+#include "app/Unit2.h"
+#include "app/dispatch.h"
+#include "app/image_control.h"
+#include "app/main_layout.h"
+#include "app/scroll_box.h"
+#include "app/tool_bar.h"
+#include "app/window_font.h"
+#include "browse/directory_list_box.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
+#include "navigation/wheel_total.h"
+#include "picture/byte_source.h"
+#include "picture/refresh_after_load.h"
+#include "resources/images.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QWheelEvent>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QColor clSkyBlue(166, 202, 240);
+constexpr QSize designedClient(1024, 702);
+
+QToolButton* makeToolButton(QWidget* parent, const QIcon& image)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(image);
+    button->setIconSize(QSize(16, 16));
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->resize(23, 22);
+    return button;
+}
+
+QWidget* makeSeparator(QWidget* parent, int width)
+{
+    auto* separator = new QWidget(parent);
+    separator->resize(width, 22);
+    return separator;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::span<const std::uint8_t> initialPictureRecord)
+    : wheel_(std::make_unique<vizorel::WheelTotal>())
+{
+    buildComponents(initialPictureRecord);
+    Form1 = this;
+    bindEvents();
+    vizorel::dispatch([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
+{
+    setWindowTitle(QStringLiteral("Vizorel"));
+    QPalette skyBlue = palette();
+    skyBlue.setColor(QPalette::Window, clSkyBlue);
+    setPalette(skyBlue);
+
+    MainMenu1 = menuBar();
+    Sbor1 = MainMenu1->addMenu(QStringLiteral("Súbor"));
+    Ukoni1 = Sbor1->addAction(QStringLiteral("Ukončiť"));
+    Help1 = MainMenu1->addMenu(QStringLiteral("Pomoc"));
+    Oprograme1 = Help1->addAction(QStringLiteral("O programe"));
+
+    clientScroll_ = new QScrollArea(this);
+    clientScroll_->setFrameShape(QFrame::NoFrame);
+    clientScroll_->setWidgetResizable(true);
+    clientScroll_->setFocusPolicy(Qt::NoFocus);
+    content_ = new QWidget;
+    content_->setFont(vizorel::windowFont());
+    content_->setMinimumSize(vizorel::mainLayout(designedClient).contentExtent);
+    clientScroll_->setWidget(content_);
+    clientScroll_->viewport()->installEventFilter(this);
+    setCentralWidget(clientScroll_);
+
+    for (int index = 0; index < 5; ++index)
+        ImageList1.append(QIcon(vizorel::toolbarImage(index)));
+
+    ToolBar1 = new vizorel::TToolBar(content_);
+    ToolBar1->setAutoFillBackground(true);
+    ToolButton1 = makeSeparator(ToolBar1, 161);
+    ToolButton2 = makeToolButton(ToolBar1, ImageList1[3]);
+    ToolButton3 = makeToolButton(ToolBar1, ImageList1[2]);
+    ToolButton4 = makeToolButton(ToolBar1, ImageList1[1]);
+    ToolButton5 = makeToolButton(ToolBar1, ImageList1[0]);
+    ToolButton7 = makeSeparator(ToolBar1, 8);
+    Label1 = new vizorel::TLabel(ToolBar1);
+    ToolButton6 = makeSeparator(ToolBar1, 8);
+    Label2 = new vizorel::TLabel(ToolBar1);
+    ToolBar1->setItems({ToolButton1, ToolButton2, ToolButton3, ToolButton4, ToolButton5, ToolButton7, Label1, ToolButton6, Label2});
+
+    ScrollBox1 = new vizorel::TScrollBox(content_);
+    Image1 = new vizorel::TImage(nullptr);
+    Image1->resize(598, 473);
+    ScrollBox1->setWidget(Image1);
+
+    DriveComboBox1 = new vizorel::TDriveComboBox(content_);
+    FileListBox1 = new vizorel::TFileListBox(content_);
+    FileListBox1->setItemHeight(13);
+    DirectoryListBox1 = new vizorel::TDirectoryListBox(content_);
+    DirectoryListBox1->setItemHeight(16);
+
+    setTabOrder(DriveComboBox1, FileListBox1);
+    setTabOrder(FileListBox1, DirectoryListBox1);
+    DriveComboBox1->setFocus();
+
+    vizorel::MemorySource record(initialPictureRecord);
+    Image1->picture().readStoredRecord(record);
+
+    resize(designedClient.width(), designedClient.height() + MainMenu1->sizeHint().height());
+    layoutClientArea();
+}
+
+void TForm1::bindEvents()
+{
+    using vizorel::dispatch;
+    connect(DriveComboBox1, &vizorel::TDriveComboBox::changed, this, [this] { dispatch([this] { DriveComboBox1Change(DriveComboBox1); }); });
+    connect(DirectoryListBox1, &vizorel::PickList::clickReported, this, [this] { dispatch([this] { DirectoryListBox1Click(DirectoryListBox1); }); });
+    connect(FileListBox1, &vizorel::PickList::clickReported, this, [this] { dispatch([this] { FileListBox1Click(FileListBox1); }); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton2Click(ToolButton2); }); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton3Click(ToolButton3); }); });
+    connect(ToolButton4, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton4Click(ToolButton4); }); });
+    connect(ToolButton5, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton5Click(ToolButton5); }); });
+    connect(Ukoni1, &QAction::triggered, this, [this] { dispatch([this] { Ukoni1Click(Ukoni1); }); });
+    connect(Oprograme1, &QAction::triggered, this, [this] { dispatch([this] { Oprograme1Click(Oprograme1); }); });
+    connect(Label1, &vizorel::TLabel::resizedToCaption, ToolBar1, &vizorel::TToolBar::layoutItems);
+    connect(Label2, &vizorel::TLabel::resizedToCaption, ToolBar1, &vizorel::TToolBar::layoutItems);
+    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this, [this] { placeOnWorkArea(); });
+}
+
+void TForm1::FormCreate(QObject*)
+{
+    ToolButton2->setEnabled(false);
+    ToolButton3->setEnabled(false);
+    Image1->setCenter(true);
+}
+
+void TForm1::Ukoni1Click(QObject*)
+{
+    Form1->close();
+}
+
+void TForm1::Oprograme1Click(QObject*)
+{
+    Form2->showInFront();
+}
+
+void TForm1::createListWindows()
+{
+    if (listsCreated_)
+        return;
+    listsCreated_ = true;
+    DriveComboBox1->createWindow();
+    DirectoryListBox1->createWindow();
+    FileListBox1->createWindow();
+    RefreshAfterStartFolderRead();
+}
+
+void TForm1::placeOnWorkArea()
+{
+    if (isMaximized() || isFullScreen())
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect workArea = screen->availableGeometry();
+    const int frameWidth = frameGeometry().width() - geometry().width();
+    move(workArea.topLeft());
+    resize(workArea.width() - frameWidth, height());
+}
+
+bool TForm1::event(QEvent* event)
+{
+    const bool result = QMainWindow::event(event);
+    // The frame's size is known only once the window manager has framed the window.
+    if (awaitingFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && frameGeometry().size() != geometry().size()) {
+        awaitingFrame_ = false;
+        placeOnWorkArea();
+    }
+    return result;
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (listsCreated_)
+        return;
+    awaitingFrame_ = true;
+    placeOnWorkArea();
+    vizorel::dispatch([this] { createListWindows(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TForm1::layoutClientArea()
+{
+    const vizorel::MainLayout layout = vizorel::mainLayout(clientScroll_->viewport()->size());
+    ToolBar1->setGeometry(layout.toolBar);
+    DriveComboBox1->setGeometry(layout.driveSelector);
+    DirectoryListBox1->setGeometry(layout.folderList);
+    FileListBox1->setGeometry(layout.fileList);
+    ScrollBox1->setGeometry(layout.scrollBox);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == clientScroll_->viewport() && event->type() == QEvent::Resize)
+        layoutClientArea();
+    return false;
+}
+
+void TForm1::turnWheel(QWheelEvent* event)
+{
+    const Qt::KeyboardModifiers shift = event->modifiers();
+    const QPoint position = event->globalPosition().toPoint();
+    wheel_->add(event->angleDelta().y());
+    vizorel::dispatch([&] {
+        while (const int notch = wheel_->takeNotch()) {
+            bool handled = false;
+            if (notch < 0)
+                FormMouseWheelDown(this, shift, position, handled);
+            else
+                FormMouseWheelUp(this, shift, position, handled);
+        }
+    });
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The main window: its layout, start-up handler and menu commands. The handlers of the other
+// subsystems are members too, defined in the folders of those subsystems (browse/, navigation/).
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QToolButton;
+class QWidget;
+class QWheelEvent;
+
+namespace vizorel {
+class TDriveComboBox;
+class TDirectoryListBox;
+class TFileListBox;
+class TImage;
+class TLabel;
+class TScrollBox;
+class TToolBar;
+class WheelTotal;
+}  // namespace vizorel
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Builds the window from its layout; the initial picture comes from the stored picture record.
+    explicit TForm1(std::span<const std::uint8_t> initialPictureRecord);
+    ~TForm1() override;
+
+    vizorel::TDriveComboBox* DriveComboBox1 = nullptr;
+    vizorel::TFileListBox* FileListBox1 = nullptr;
+    vizorel::TDirectoryListBox* DirectoryListBox1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* Sbor1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Ukoni1 = nullptr;
+    QAction* Oprograme1 = nullptr;
+    vizorel::TToolBar* ToolBar1 = nullptr;
+    QWidget* ToolButton1 = nullptr;  // separator
+    QToolButton* ToolButton2 = nullptr;  // first
+    QToolButton* ToolButton3 = nullptr;  // previous
+    QToolButton* ToolButton4 = nullptr;  // next
+    QToolButton* ToolButton5 = nullptr;  // last
+    QList<QIcon> ImageList1;             // the toolbar's five images
+    vizorel::TScrollBox* ScrollBox1 = nullptr;
+    vizorel::TImage* Image1 = nullptr;
+    QWidget* ToolButton6 = nullptr;  // separator
+    QWidget* ToolButton7 = nullptr;  // separator
+    vizorel::TLabel* Label1 = nullptr;
+    vizorel::TLabel* Label2 = nullptr;
+
+    // Handlers; each is called through the dispatch wrapper. Sender is the control that raised it.
+    void DriveComboBox1Change(QObject* Sender);    // browse/
+    void DirectoryListBox1Click(QObject* Sender);  // browse/
+    void FileListBox1Click(QObject* Sender);       // navigation/
+    void ToolButton2Click(QObject* Sender);        // navigation/
+    void ToolButton5Click(QObject* Sender);        // navigation/
+    void ToolButton3Click(QObject* Sender);        // navigation/
+    void ToolButton4Click(QObject* Sender);        // navigation/
+    void FormCreate(QObject* Sender);
+    void Ukoni1Click(QObject* Sender);
+    void Oprograme1Click(QObject* Sender);
+    void FormMouseWheelDown(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled);  // navigation/
+    void FormMouseWheelUp(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled);    // navigation/
+
+    // The lists read the current directory when they get their windows, at the first showing.
+    void createListWindows();
+
+    // A wheel turn that reached one of the window's controls; the control's own wheel handling
+    // follows it. The application object calls it once per turn.
+    void turnWheel(QWheelEvent* event);
+
+    // At the top-left of the primary screen's work area, as wide as it, at the present height.
+    void placeOnWorkArea();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildComponents(std::span<const std::uint8_t> initialPictureRecord);
+    void bindEvents();
+    void layoutClientArea();
+
+    QScrollArea* clientScroll_ = nullptr;  // the window scrolls its own content
+    QWidget* content_ = nullptr;
+    std::unique_ptr<vizorel::WheelTotal> wheel_;
+    bool listsCreated_ = false;
+    bool awaitingFrame_ = false;  // placed again once the window manager has framed the window
+};
+
+// The one main window.
+extern TForm1* Form1;

@@ -1,0 +1,44 @@
+#include "app/main_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vizorel {
+
+namespace {
+constexpr int designedClientHeight = 702;
+constexpr int folderListHeight = 328;
+constexpr int folderListCentre = 221;  // its top 57 plus half its height, as designed
+constexpr int fileListTop = 392;
+constexpr int fileListBottomMargin = 5;
+}  // namespace
+
+MainLayout mainLayout(QSize client)
+{
+    const int height = client.height();
+    const int folderTop = static_cast<int>(std::lround(double(folderListCentre) * height / designedClientHeight)) - folderListHeight / 2;
+    const int fileListHeight = std::max(0, height - fileListTop - fileListBottomMargin);
+    MainLayout layout;
+    layout.toolBar = QRect(0, 0, client.width(), 29);
+    layout.driveSelector = QRect(8, 32, 145, 19);
+    layout.folderList = QRect(8, folderTop, 145, folderListHeight);
+    layout.fileList = QRect(8, fileListTop, 145, fileListHeight);
+    layout.scrollBox = QRect(160, 32, 849, 665);
+    layout.contentExtent = QSize(layout.scrollBox.right() + 1, layout.scrollBox.bottom() + 1);
+    return layout;
+}
+
+ToolBarLayout toolBarLayout(int label1Width, int label2Width)
+{
+    // separator 161, four buttons 23, separator 8, label, separator 8, label
+    const int widths[9] = {161, 23, 23, 23, 23, 8, label1Width, 8, label2Width};
+    ToolBarLayout layout{};
+    int left = 0;
+    for (int i = 0; i < 9; ++i) {
+        layout.items[i] = left;
+        left += widths[i];
+    }
+    return layout;
+}
+
+}  // namespace vizorel

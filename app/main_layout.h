@@ -1,0 +1,28 @@
+#pragma once
+// Where the main window's components stand for a given client size: the resizing rules as plain
+// arithmetic.
+
+#include <QRect>
+#include <QSize>
+
+namespace vizorel {
+
+struct MainLayout {
+    QRect toolBar;
+    QRect driveSelector;
+    QRect folderList;
+    QRect fileList;
+    QRect scrollBox;
+    QSize contentExtent;  // beyond it, the window scrolls its own content
+};
+
+// The layout as designed is for a client area of 1024 x 702.
+MainLayout mainLayout(QSize client);
+
+// The toolbar items' left edges, in order, for the given label widths (3 when a label is empty).
+struct ToolBarLayout {
+    int items[9];
+};
+ToolBarLayout toolBarLayout(int label1Width, int label2Width);
+
+}  // namespace vizorel

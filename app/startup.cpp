@@ -1,0 +1,50 @@
+#include "app/startup.h"
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "app/application_title.h"
+#include "app/failure_display.h"
+#include "picture/format_table.h"
+#include "picture/jpeg_reader.h"
+#include "platform/failure.h"
+#include "resources/images.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScreen>
+
+#include <memory>
+
+namespace vizorel {
+
+int runApplication(std::span<const std::uint8_t> initialPictureRecord)
+{
+    registerJpegFormats();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    fixJpegDefaults(screen ? screen->depth() : 24);
+
+    const QString executable = QCoreApplication::applicationFilePath();
+    setApplicationTitle(titleFromExecutableName(executable.toStdString()));
+    QApplication::setWindowIcon(programIcon());
+
+    std::unique_ptr<TForm1> mainWindow;
+    std::unique_ptr<TForm2> aboutWindow;
+    try {
+        mainWindow = std::make_unique<TForm1>(initialPictureRecord);
+        aboutWindow = std::make_unique<TForm2>();
+        Form2 = aboutWindow.get();
+        mainWindow->show();
+    } catch (const Failure& failure) {
+        FailureDisplay::showApplicationError(failure, QFileInfo(executable).fileName(), reinterpret_cast<const void*>(&runApplication));
+        return 1;
+    } catch (const std::exception& other) {
+        FailureDisplay::showApplicationError(Failure(other.what()), QFileInfo(executable).fileName(), reinterpret_cast<const void*>(&runApplication));
+        return 1;
+    }
+    QApplication::exec();
+    aboutWindow.reset();
+    Form2 = nullptr;
+    return 0;
+}
+
+}  // namespace vizorel

@@ -1,0 +1,2 @@
+# The file list reading a large folder, beside `ls -1` of the same folder in the same locale.
+vizorel_bench(file_list_bench file_list_bench.cpp)

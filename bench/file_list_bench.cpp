@@ -1,0 +1,200 @@
+// Reading and showing a folder of 100,000 files (a third *.jpg, a third *.BMP, a third other) with
+// the file list, beside `ls -1` of the same folder in the same locale, in one run. The folder is made
+// under /tmp when the program starts and removed when it ends. Wall-clock times; medians and the
+// ratio of the list to `ls -1` are printed at the end.
+#include "browse/file_list_box.h"
+#include "platform/current_directory.h"
+#include "platform/folder_entries.h"
+#include "platform/locale_order.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+constexpr int fileCount = 100'000;
+const char* const locales[] = {"C.UTF-8", "sk_SK.UTF-8"};
+
+// The folder of the run, with names in no particular order and of mixed case, as cameras and
+// scanners leave them.
+class BenchFolder {
+public:
+    BenchFolder()
+    {
+        std::string pattern = "/tmp/vizorel-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        const char* words[] = {"IMG", "dsc", "Holiday", "scan", "\xc5\xa0kola", "chata", "hrad", "Zima", "leto", "\xc4\x8dln"};
+        const char* endings[] = {".jpg", ".BMP", ".txt"};
+        std::mt19937 random(20261222);
+        for (int index = 0; index < fileCount; ++index) {
+            const std::string name = std::string(words[random() % std::size(words)]) + "_" +
+                                     std::to_string(random() % 1'000'000) + "_" + std::to_string(index) +
+                                     endings[index % 3];
+            const int descriptor = open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (descriptor < 0)
+                throw std::runtime_error("cannot create " + name);
+            close(descriptor);
+        }
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+BenchFolder* folder = nullptr;
+
+// `ls -1 folder > /dev/null` with LC_ALL set, waited for.
+void runLs(const char* locale)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string localeSetting = std::string("LC_ALL=") + locale;
+    const std::string pathSetting = std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    char* const environment[] = {const_cast<char*>(localeSetting.c_str()), const_cast<char*>(pathSetting.c_str()), nullptr};
+    char* const arguments[] = {const_cast<char*>("ls"), const_cast<char*>("-1"), const_cast<char*>(folder->path().c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "ls", &actions, nullptr, arguments, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start ls");
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("ls failed");
+}
+
+void BM_LsOne(benchmark::State& state)
+{
+    const char* locale = locales[state.range(0)];
+    for (auto _ : state)
+        runLs(locale);
+    state.SetLabel(locale);
+}
+
+// From re-read to the list painted: entering, listing, sorting, filling the widget, the events.
+void BM_FileListReread(benchmark::State& state)
+{
+    const char* locale = locales[state.range(0)];
+    setenv("LC_ALL", locale, 1);
+    vizorel::changeDirectory(folder->path());
+    vizorel::TFileListBox list;
+    list.setItemHeight(13);
+    list.resize(145, 305);
+    list.show();
+    list.createWindow();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        list.reread();
+        QApplication::processEvents();
+    }
+    if (list.count() != 2 * fileCount / 3 + 1)
+        state.SkipWithError("the list does not hold the pictures");
+    state.SetLabel(locale);
+}
+
+// The parts, for reading the figures: listing with the filter, and the sort alone.
+void BM_ListingOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vizorel::matchingFileNames(folder->path(), "*.bmp;*.jpg"));
+}
+
+void BM_SortOnly(benchmark::State& state)
+{
+    const QLocale locale(QString::fromLatin1(locales[state.range(0)]));
+    const std::vector<std::string> names = vizorel::matchingFileNames(folder->path(), "*.bmp;*.jpg");
+    for (auto _ : state) {
+        std::vector<std::string> copy = names;
+        vizorel::sortInLocaleOrder(copy, locale);
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetLabel(locales[state.range(0)]);
+}
+
+void configure(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15);
+    benchmark->ComputeStatistics("median", [](const std::vector<double>& times) {
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    });
+}
+
+// Interleaved per locale, so that both sides of a ratio see the same machine load.
+BENCHMARK(BM_LsOne)->DenseRange(0, 1)->Apply(configure);
+BENCHMARK(BM_FileListReread)->DenseRange(0, 1)->Apply(configure);
+BENCHMARK(BM_ListingOnly)->Apply(configure);
+BENCHMARK(BM_SortOnly)->DenseRange(0, 1)->Apply(configure);
+
+// Keeps the medians of the real times and prints the list's against `ls -1`'s.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (int index = 0; index < 2; ++index) {
+            const std::string suffix = "/" + std::to_string(index) + "/iterations:1/repeats:15/real_time";
+            const auto ls = medians.find("BM_LsOne" + suffix);
+            const auto list = medians.find("BM_FileListReread" + suffix);
+            if (ls == medians.end() || list == medians.end())
+                continue;
+            std::printf("%-12s ls -1 %8.1f ms   file list %8.1f ms   ratio %.2f\n", locales[index], ls->second,
+                        list->second, list->second / ls->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    BenchFolder benchFolder;
+    folder = &benchFolder;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

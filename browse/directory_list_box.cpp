@@ -1,0 +1,213 @@
+#include "browse/directory_list_box.h"
+
+#include "app/dispatch.h"
+#include "platform/current_directory.h"
+#include "platform/failure.h"
+#include "platform/locale_order.h"
+#include "platform/subfolders.h"
+#include "platform/volume_table.h"
+#include "platform/volumes.h"
+#include "resources/images.h"
+
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace vizorel {
+
+namespace {
+
+constexpr int indentPerLevel = 8;
+
+std::vector<std::string> piecesOf(const std::string& folder)
+{
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    while (at < folder.size()) {
+        const std::size_t end = std::min(folder.find('/', at), folder.size());
+        if (end > at)
+            pieces.push_back(folder.substr(at, end - at));
+        at = end + 1;
+    }
+    return pieces;
+}
+
+// Draws each entry with its kind's icon, indented by its depth. The entries themselves hold only
+// their texts, so that a folder of many thousand subfolders is listed in one insertion.
+class FolderEntryDelegate : public QStyledItemDelegate {
+public:
+    explicit FolderEntryDelegate(TDirectoryListBox* list)
+        : QStyledItemDelegate(list), list_(list),
+          ancestor_(bitmapWithBottomLeftTransparent(":/images/openfolder.xpm")),
+          current_(bitmapWithBottomLeftTransparent(":/images/currentfolder.xpm")),
+          subfolder_(bitmapWithBottomLeftTransparent(":/images/closedfolder.xpm"))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(list_->itemHeight());
+        return size;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const FolderEntry* entry = entryAt(index);
+        QStyleOptionViewItem indented(option);
+        if (entry)
+            indented.rect.setLeft(option.rect.left() + indentPerLevel * entry->depth);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const FolderEntry* entry = entryAt(index);
+        if (!entry)
+            return;
+        option->icon = iconOf(entry->kind);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = list_->iconSize();
+    }
+
+private:
+    const FolderEntry* entryAt(const QModelIndex& index) const
+    {
+        const auto& entries = list_->entries();
+        const int row = index.row();
+        return row >= 0 && row < static_cast<int>(entries.size()) ? &entries[row] : nullptr;
+    }
+
+    const QIcon& iconOf(FolderEntryKind kind) const
+    {
+        switch (kind) {
+        case FolderEntryKind::Ancestor: return ancestor_;
+        case FolderEntryKind::Current: return current_;
+        case FolderEntryKind::Subfolder: break;
+        }
+        return subfolder_;
+    }
+
+    const TDirectoryListBox* list_;
+    QIcon ancestor_, current_, subfolder_;
+};
+
+}  // namespace
+
+std::vector<FolderEntry> folderEntries(const std::string& folder, const std::vector<std::string>& subfolders)
+{
+    const std::vector<std::string> pieces = piecesOf(folder);
+    std::vector<FolderEntry> entries;
+    entries.reserve(pieces.size() + 1 + subfolders.size());
+    entries.push_back({pieces.empty() ? FolderEntryKind::Current : FolderEntryKind::Ancestor, "/", 0});
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const bool last = index + 1 == pieces.size();
+        entries.push_back({last ? FolderEntryKind::Current : FolderEntryKind::Ancestor, pieces[index], static_cast<int>(index) + 1});
+    }
+    const int subfolderDepth = static_cast<int>(pieces.size()) + 1;
+    for (const std::string& name : subfolders)
+        entries.push_back({FolderEntryKind::Subfolder, name, subfolderDepth});
+    return entries;
+}
+
+std::string entryTarget(const std::string& folder, const std::vector<FolderEntry>& entries, int row)
+{
+    if (row < 0 || row >= static_cast<int>(entries.size()))
+        return folder;
+    const FolderEntry& entry = entries[row];
+    switch (entry.kind) {
+    case FolderEntryKind::Current:
+        return folder;
+    case FolderEntryKind::Subfolder:
+        return joinPath(folder, entry.name);
+    case FolderEntryKind::Ancestor:
+        break;
+    }
+    // Ancestor p is the path of the pieces above it: "/" for the first, "/a" for the second.
+    std::string target = "/";
+    for (int index = 1; index <= row; ++index)
+        target = joinPath(target, entries[index].name);
+    return target;
+}
+
+bool sameFolder(const std::string& a, const std::string& b, bool distinguishesCase)
+{
+    if (distinguishesCase)
+        return a == b;
+    return nameText(a).compare(nameText(b), Qt::CaseInsensitive) == 0;
+}
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : PickList(parent)
+{
+    setItemHeight(16);
+    setIconSize(QSize(16, 15));
+    setItemDelegate(new FolderEntryDelegate(this));
+    try {
+        directory_ = currentDirectory();
+    } catch (const EInOutError&) {
+        // A current directory that has gone: start from the root.
+        directory_ = std::string(1, '/');
+    }
+}
+
+void TDirectoryListBox::createWindow()
+{
+    if (created_)
+        return;
+    build();
+}
+
+void TDirectoryListBox::setDrive(const std::string& mountPoint)
+{
+    if (mountPoint.empty() || driveOf(directory_, mountedDrivesWithoutLabels()) == mountPoint)
+        return;
+    moveTo(mountPoint);
+}
+
+void TDirectoryListBox::reread()
+{
+    build();
+}
+
+void TDirectoryListBox::openEntry(int row)
+{
+    if (row < 0 || row >= static_cast<int>(entries_.size()))
+        return;
+    moveTo(entryTarget(directory_, entries_, row));
+}
+
+void TDirectoryListBox::openHighlighted()
+{
+    dispatch([this] { openEntry(selectedRow()); });
+}
+
+void TDirectoryListBox::moveTo(const std::string& target)
+{
+    if (sameFolder(target, directory_, distinguishesCase_))
+        return;
+    changeDirectory(target);
+    directory_ = currentDirectory();
+    build();
+}
+
+void TDirectoryListBox::build()
+{
+    created_ = true;
+    distinguishesCase_ = volumeDistinguishesCase(fileSystemTypeOf(directory_));
+    std::vector<FolderEntry> entries = folderEntries(directory_, listSubfolders(directory_));
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(entries.size()));
+    for (const FolderEntry& entry : entries)
+        texts.push_back(nameText(entry.name));
+    clearTypeAhead();
+    clear();
+    entries_ = std::move(entries);
+    addItems(texts);
+    const auto current = std::find_if(entries_.begin(), entries_.end(),
+                                      [](const FolderEntry& entry) { return entry.kind == FolderEntryKind::Current; });
+    selectRow(static_cast<int>(current - entries_.begin()));
+}
+
+}  // namespace vizorel

@@ -1,0 +1,68 @@
+#pragma once
+// The folder list: the current folder's ancestors from "/" down, the current folder highlighted, and
+// its subfolders. A single click only highlights; a double click or Enter opens the highlighted
+// entry, which makes it the process's current directory.
+
+#include "browse/pick_list.h"
+
+#include <string>
+#include <vector>
+
+namespace vizorel {
+
+enum class FolderEntryKind { Ancestor, Current, Subfolder };
+
+struct FolderEntry {
+    FolderEntryKind kind = FolderEntryKind::Subfolder;
+    std::string name;  // bytes; "/" for the root
+    int depth = 0;     // the root stands at 0
+    bool operator==(const FolderEntry&) const = default;
+};
+
+// The entries for `folder` (a full path as getcwd reports it) and its subfolders, in that order.
+std::vector<FolderEntry> folderEntries(const std::string& folder, const std::vector<std::string>& subfolders);
+
+// The folder that opening entry `row` of folderEntries(folder, ...) moves to.
+std::string entryTarget(const std::string& folder, const std::vector<FolderEntry>& entries, int row);
+
+// Whether two full paths name the same folder: byte for byte, or ignoring letter case on a volume
+// that folds it.
+bool sameFolder(const std::string& a, const std::string& b, bool distinguishesCase);
+
+class TDirectoryListBox : public PickList {
+    Q_OBJECT
+
+public:
+    // Takes the process's current directory as its folder; builds nothing yet.
+    explicit TDirectoryListBox(QWidget* parent = nullptr);
+
+    // The first build, when the window is first shown; later calls do nothing.
+    void createWindow();
+
+    // The current folder: the one opened last.
+    const std::string& directory() const { return directory_; }
+    const std::vector<FolderEntry>& entries() const { return entries_; }
+
+    // Moves to the drive's mount point when the current folder is on another drive; otherwise, and
+    // for an empty mount point, nothing happens.
+    void setDrive(const std::string& mountPoint);
+    // Builds the entries again for the same folder.
+    void reread();
+    // Opens entry `row`: moves to its folder and builds the list there. A refusal raises
+    // EInOutError and keeps the folder and the entries.
+    void openEntry(int row);
+
+protected:
+    void openHighlighted() override;
+
+private:
+    void moveTo(const std::string& target);
+    void build();
+
+    std::string directory_;
+    std::vector<FolderEntry> entries_;
+    bool distinguishesCase_ = true;
+    bool created_ = false;
+};
+
+}  // namespace vizorel

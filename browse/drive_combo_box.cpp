@@ -1,0 +1,96 @@
+#include "browse/drive_combo_box.h"
+
+#include "platform/current_directory.h"
+#include "platform/failure.h"
+#include "platform/volume_table.h"
+#include "resources/images.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace vizorel {
+
+const char* driveIconPath(VolumeKind kind)
+{
+    switch (kind) {
+    case VolumeKind::Removable: return ":/images/floppy.xpm";
+    case VolumeKind::Network: return ":/images/network.xpm";
+    case VolumeKind::CdRom: return ":/images/cdrom.xpm";
+    case VolumeKind::Ram: return ":/images/ram.xpm";
+    case VolumeKind::Fixed: break;
+    }
+    return ":/images/hard.xpm";
+}
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setIconSize(QSize(16, 11));
+    try {
+        startFolder_ = currentDirectory();
+    } catch (const EInOutError&) {
+        // A current directory that has gone: the selector starts with no drive.
+    }
+    // activated() comes only from the user: a click in the list, an arrow key, typing.
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::userChose);
+}
+
+void TDriveComboBox::createWindow()
+{
+    if (!created_)
+        createWindow(mountedDrives());
+}
+
+void TDriveComboBox::createWindow(const std::vector<Drive>& drives)
+{
+    if (created_)
+        return;
+    created_ = true;
+    fill(drives);
+    setDrive(driveOf(startFolder_, drives));
+}
+
+void TDriveComboBox::fill(const std::vector<Drive>& drives)
+{
+    clear();
+    mountPoints_.clear();
+    for (const Drive& drive : drives) {
+        const QPixmap icon = bitmapWithBottomLeftTransparent(QString::fromLatin1(driveIconPath(drive.kind)));
+        addItem(QIcon(icon), QString::fromUtf8(drive.text.data(), static_cast<qsizetype>(drive.text.size())));
+        mountPoints_.push_back(drive.mountPoint);
+    }
+    setCurrentIndex(-1);
+}
+
+void TDriveComboBox::setDrive(const std::string& mountPoint)
+{
+    if (currentIndex() >= 0 && mountPoint == drive_)
+        return;
+    drive_ = mountPoint;
+    const auto entry = std::find(mountPoints_.begin(), mountPoints_.end(), mountPoint);
+    setCurrentIndex(entry == mountPoints_.end() ? -1 : static_cast<int>(entry - mountPoints_.begin()));
+    emit changed();
+}
+
+void TDriveComboBox::userChose(int index)
+{
+    if (index < 0 || index >= static_cast<int>(mountPoints_.size()) || mountPoints_[index] == drive_)
+        return;
+    const std::string chosen = mountPoints_[index];
+    reportFailed_ = false;
+    setDrive(chosen);
+    if (!reportFailed_)
+        emit changed();
+}
+
+TDriveComboBox::ReportScope::ReportScope(TDriveComboBox& box) : box_(box), failuresBefore_(std::uncaught_exceptions())
+{
+}
+
+TDriveComboBox::ReportScope::~ReportScope()
+{
+    if (std::uncaught_exceptions() > failuresBefore_)
+        box_.reportFailed_ = true;
+}
+
+}  // namespace vizorel

@@ -1,0 +1,65 @@
+#pragma once
+// The drive selector: the mounted volumes, filled once when its window is created; the user only
+// chooses from the list. Its change is reported through changed().
+
+#include "platform/volumes.h"
+
+#include <QComboBox>
+
+#include <string>
+#include <vector>
+
+namespace vizorel {
+
+// The icon of a drive of that kind, as a resource path.
+const char* driveIconPath(VolumeKind kind);
+
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    // Remembers the process's current directory, whose drive becomes the first current drive.
+    explicit TDriveComboBox(QWidget* parent = nullptr);
+
+    // Fills the list from the mounted volumes and sets the drive to the start folder's, which
+    // reports one change. Later calls do nothing.
+    void createWindow();
+    // As createWindow(), from the given drives; for tests that need a table of their own.
+    void createWindow(const std::vector<Drive>& drives);
+
+    // The mount point of the current drive; empty when there is none.
+    std::string drive() const { return drive_; }
+    // Nothing happens when an entry is selected and it is that drive already; otherwise the drive
+    // becomes current, its entry is selected and the change is reported.
+    void setDrive(const std::string& mountPoint);
+
+    // Held by a handler of changed() while it runs. When the run ends by a failure, the user's
+    // choice is not reported a second time, so the failure is shown once per choice.
+    class ReportScope {
+    public:
+        explicit ReportScope(TDriveComboBox& box);
+        ~ReportScope();
+        ReportScope(const ReportScope&) = delete;
+        ReportScope& operator=(const ReportScope&) = delete;
+
+    private:
+        TDriveComboBox& box_;
+        int failuresBefore_;
+    };
+
+signals:
+    // The current drive was set: once at start-up, twice for each other drive the user chooses.
+    void changed();
+
+private:
+    void fill(const std::vector<Drive>& drives);
+    void userChose(int index);
+
+    std::string startFolder_;
+    std::string drive_;
+    std::vector<std::string> mountPoints_;  // row by row
+    bool created_ = false;
+    bool reportFailed_ = false;
+};
+
+}  // namespace vizorel

@@ -1,0 +1,67 @@
+#include "browse/file_list_box.h"
+
+#include "platform/current_directory.h"
+#include "platform/failure.h"
+#include "platform/folder_entries.h"
+#include "platform/locale_order.h"
+
+namespace vizorel {
+
+TFileListBox::TFileListBox(QWidget* parent) : PickList(parent)
+{
+    try {
+        directory_ = currentDirectory();
+    } catch (const Failure&) {
+        // The start folder is gone: the first reading reports it, through the window's handlers.
+    }
+}
+
+void TFileListBox::createWindow()
+{
+    if (created_)
+        return;
+    created_ = true;
+    reread();
+}
+
+void TFileListBox::setDirectory(const std::string& path)
+{
+    // Letter for letter: on a case-sensitive volume two spellings are two folders.
+    if (path == directory_)
+        return;
+    changeDirectory(path);
+    directory_ = currentDirectory();
+    reread();
+}
+
+void TFileListBox::reread()
+{
+    changeDirectory(directory_);
+    DisplayOrder sorted = sortForDisplay(matchingFileNames(directory_, mask()));
+    clearTypeAhead();
+    clear();
+    names_ = std::move(sorted.names);
+    addItems(sorted.texts);
+    selectRow(-1);
+}
+
+void TFileListBox::setItemIndex(int k)
+{
+    if (k >= 0 && k < count()) {
+        selectRow(k);
+        return;
+    }
+    if (k == -1)
+        selectRow(-1);
+    throw EListError(messages::listIndexOutOfBounds(k));
+}
+
+std::string TFileListBox::fileName() const
+{
+    const int row = itemIndex();
+    if (row < 0 || static_cast<std::size_t>(row) >= names_.size())
+        return {};
+    return joinPath(directory_, names_[static_cast<std::size_t>(row)]);
+}
+
+}  // namespace vizorel

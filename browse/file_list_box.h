@@ -1,0 +1,46 @@
+#pragma once
+// The file list: the picture files of one folder, sorted, nothing selected after each reading. It is
+// the record of the current picture: its selection is the current position. count() is the list's.
+
+#include "browse/pick_list.h"
+
+#include <string>
+#include <vector>
+
+namespace vizorel {
+
+class TFileListBox : public PickList {
+    Q_OBJECT
+
+public:
+    // Takes the process's current directory as its folder; reads nothing yet.
+    explicit TFileListBox(QWidget* parent = nullptr);
+
+    // The first reading, when the window is first shown; later calls do nothing.
+    void createWindow();
+
+    // The folder: a full path as getcwd reports it.
+    const std::string& directory() const { return directory_; }
+    // Moves to `path` and reads it when it is not the folder already.
+    void setDirectory(const std::string& path);
+    // Enters the folder (a refusal raises EInOutError and keeps the entries), then lists it anew.
+    void reread();
+
+    // The selected position, -1 when none.
+    int itemIndex() const { return selectedRow(); }
+    // Selects entry k without reporting a click; outside 0..count()-1 raises EListError, and -1
+    // first leaves nothing selected.
+    void setItemIndex(int k);
+    // The selected file's full path as bytes; empty when nothing is selected.
+    std::string fileName() const;
+
+    std::string mask() const { return "*.bmp;*.jpg"; }
+
+private:
+    std::string directory_;
+    // The names as the folder holds them, row for row; the shown texts may have lost bytes.
+    std::vector<std::string> names_;
+    bool created_ = false;
+};
+
+}  // namespace vizorel

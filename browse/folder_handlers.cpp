@@ -1,0 +1,30 @@
+// The two handlers that pass a change down the left column: drive selector to folder list, folder
+// list to file list.
+
+#include "app/Unit1.h"
+
+#include "browse/directory_list_box.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
+#include "picture/refresh_after_load.h"
+
+#include <QToolButton>
+
+void TForm1::DriveComboBox1Change(QObject* /*Sender*/)
+{
+    const vizorel::TDriveComboBox::ReportScope report(*DriveComboBox1);
+    DirectoryListBox1->setDrive(DriveComboBox1->drive());
+    DirectoryListBox1->reread();
+}
+
+void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)
+{
+    // The folder opened last, not the entry just highlighted.
+    FileListBox1->setDirectory(DirectoryListBox1->directory());
+    FileListBox1->reread();
+    ToolButton2->setEnabled(true);
+    ToolButton3->setEnabled(true);
+    ToolButton4->setEnabled(true);
+    ToolButton5->setEnabled(true);
+    RefreshAfterLoad();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A single-selection list that tells the user's highlights from the program's: every highlight the
+// user makes (mouse, arrow keys, Page Up/Down, Home, End, type-ahead) reports clickReported() once
+// the highlight has moved; highlights set through selectRow() or a rebuild report nothing.
+
+#include "browse/type_ahead.h"
+
+#include <QListWidget>
+
+#include <functional>
+
+namespace vizorel {
+
+class PickList : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit PickList(QWidget* parent = nullptr);
+
+    // The height of every entry, in pixels.
+    void setItemHeight(int pixels);
+    int itemHeight() const { return itemHeight_; }
+
+    // The highlighted entry, -1 when none.
+    int selectedRow() const;
+    // Highlights entry `row` and scrolls it into view; -1 removes the highlight. No click is
+    // reported. Rows outside the list are the caller's to refuse.
+    void selectRow(int row);
+
+    // The clock type-ahead measures pauses with, in milliseconds; tests set their own.
+    void setClock(std::function<qint64()> clock);
+
+    // Type-ahead with the typed text; input methods reach the list this way too.
+    void keyboardSearch(const QString& search) override;
+
+signals:
+    void clickReported();
+
+protected:
+    // Enter, or a double click on an entry (after the click of its first press). Nothing by default.
+    virtual void openHighlighted() {}
+
+    // Forgets the type-ahead text; for subclasses that build their entries anew.
+    void clearTypeAhead() { typeAhead_.clear(); }
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // The user moved the highlight to `row` (clamped into the list); reports the click.
+    void userSelects(int row);
+    int pageRows() const;
+    int rowAt(const QPoint& position) const;
+
+    int itemHeight_ = 16;
+    TypeAhead typeAhead_;
+    std::function<qint64()> clock_;
+};
+
+}  // namespace vizorel

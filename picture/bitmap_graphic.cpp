@@ -1,0 +1,160 @@
+#include "picture/bitmap_graphic.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace vizorel {
+
+namespace {
+
+// Bounds the temporary image of one draw.
+constexpr std::int64_t stripPixels = 1 << 20;
+
+std::uint32_t le16(const std::uint8_t* p) { return p[0] | std::uint32_t(p[1]) << 8; }
+std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+std::array<QRgb, 256> BitmapFormat::blackPalette()
+{
+    std::array<QRgb, 256> palette;
+    palette.fill(qRgb(0, 0, 0));
+    return palette;
+}
+
+BitmapGraphic::Channel::Channel(std::uint32_t mask) : mask_(mask)
+{
+    if (mask == 0)
+        return;
+    shift_ = std::countr_zero(mask);
+    max_ = mask >> shift_;
+    if (max_ <= 0xFFFF) {
+        table_ = std::make_unique<std::uint8_t[]>(max_ + 1);
+        for (std::uint32_t v = 0; v <= max_; ++v)
+            table_[v] = scale(v);
+    }
+}
+
+// round(v * 255 / max): a 5-bit 31 is 255, a 5-bit 1 is 8.
+std::uint8_t BitmapGraphic::Channel::scale(std::uint32_t v) const
+{
+    if (max_ == 0)
+        return 0;
+    return std::uint8_t((std::uint64_t(v) * 510 + max_) / (std::uint64_t(max_) * 2));
+}
+
+BitmapGraphic::BitmapGraphic(const BitmapFormat& format, BitmapPixels pixels, std::uint64_t size)
+    : format_(format), pixels_(std::move(pixels)), size_(pixels_ ? size : 0)
+{
+    if (format_.bitCount == 16 || format_.bitCount == 32) {
+        red_ = Channel(format_.redMask);
+        green_ = Channel(format_.greenMask);
+        blue_ = Channel(format_.blueMask);
+        defaultMasks32_ = format_.bitCount == 32 && format_.redMask == 0xFF0000 && format_.greenMask == 0xFF00
+            && format_.blueMask == 0xFF;
+    }
+}
+
+void BitmapGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
+{
+    const QRect area = exposed & QRect(0, 0, format_.width, format_.height);
+    if (area.isEmpty())
+        return;
+    const int stripRows = int(std::clamp<std::int64_t>(stripPixels / area.width(), 1, area.height()));
+    QImage strip(area.width(), stripRows, QImage::Format_RGB32);
+    if (strip.isNull())
+        return;
+    for (int top = area.top(); top <= area.bottom(); top += stripRows) {
+        const int rows = std::min(stripRows, area.bottom() + 1 - top);
+        for (int i = 0; i < rows; ++i)
+            convertRow(top + i, area.left(), area.width(), reinterpret_cast<QRgb*>(strip.scanLine(i)));
+        const QPoint at = origin + QPoint(area.left(), top);
+        painter.drawImage(at, strip, QRect(0, 0, area.width(), rows));
+    }
+}
+
+QImage BitmapGraphic::toImage() const
+{
+    if (format_.width == 0 || format_.height == 0)
+        return {};
+    QImage image(format_.width, format_.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < format_.height; ++y)
+        convertRow(y, 0, format_.width, reinterpret_cast<QRgb*>(image.scanLine(y)));
+    return image;
+}
+
+void BitmapGraphic::convertRow(int y, int x, int count, QRgb* out) const
+{
+    const unsigned bits = unsigned(format_.bitCount);
+    const std::uint64_t storedRow = format_.topDown ? unsigned(y) : unsigned(format_.height - 1 - y);
+    const std::uint64_t first = std::uint64_t(x) * bits / 8;
+    const std::uint64_t end = ((std::uint64_t(x) + unsigned(count)) * bits + 7) / 8;
+    const std::uint64_t start = storedRow * format_.rowBytes() + first;
+    const int bitOffset = int(std::uint64_t(x) * bits % 8);
+
+    if (start + (end - first) <= size_) {
+        convertBytes(pixels_.get() + start, bitOffset, count, out);
+        return;
+    }
+    // The stored bytes stop inside or before this part of the row: the rest is zero.
+    std::vector<std::uint8_t> padded(end - first, 0);
+    if (start < size_)
+        std::memcpy(padded.data(), pixels_.get() + start, size_ - start);
+    convertBytes(padded.data(), bitOffset, count, out);
+}
+
+void BitmapGraphic::convertBytes(const std::uint8_t* p, int bitOffset, int count, QRgb* out) const
+{
+    const auto& palette = format_.palette;
+    switch (format_.bitCount) {
+    case 1:
+        for (int i = 0; i < count; ++i) {
+            const int bit = bitOffset + i;
+            out[i] = palette[(p[bit >> 3] >> (7 - (bit & 7))) & 1];
+        }
+        break;
+    case 4:
+        for (int i = 0; i < count; ++i) {
+            const int nibble = bitOffset / 4 + i;
+            const std::uint8_t byte = p[nibble >> 1];
+            out[i] = palette[(nibble & 1) ? byte & 0x0F : byte >> 4];
+        }
+        break;
+    case 8:
+        for (int i = 0; i < count; ++i)
+            out[i] = palette[p[i]];
+        break;
+    case 16:
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t v = le16(p + 2 * i);
+            out[i] = qRgb(red_(v), green_(v), blue_(v));
+        }
+        break;
+    case 24:
+        for (int i = 0; i < count; ++i, p += 3)
+            out[i] = qRgb(p[2], p[1], p[0]);
+        break;
+    case 32:
+        if (defaultMasks32_) {
+            for (int i = 0; i < count; ++i, p += 4)
+                out[i] = qRgb(p[2], p[1], p[0]);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const std::uint32_t v = le32(p + 4 * i);
+                out[i] = qRgb(red_(v), green_(v), blue_(v));
+            }
+        }
+        break;
+    default:
+        std::fill(out, out + count, qRgb(0, 0, 0));
+        break;
+    }
+}
+
+}  // namespace vizorel

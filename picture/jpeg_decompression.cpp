@@ -1,0 +1,119 @@
+#include "picture/jpeg_decompression.h"
+
+#include "platform/failure.h"
+
+#include <algorithm>
+
+#include <jerror.h>
+
+static_assert(JPEG_LIB_VERSION == 62, "message codes are those of libjpeg 6b");
+
+namespace vizorel {
+
+namespace {
+
+// The library reads the in-memory copy in pieces of this size, as its file source would.
+constexpr std::size_t refillSize = 4096;
+const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
+
+}  // namespace
+
+extern "C" {
+
+static void errorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+static void emitMessage(j_common_ptr, int) {}
+static void outputMessage(j_common_ptr) {}
+static void formatMessage(j_common_ptr, char*) {}
+
+static void resetErrorManager(j_common_ptr info)
+{
+    info->err->num_warnings = 0;
+    info->err->msg_code = 0;
+}
+
+static void initSource(j_decompress_ptr info)
+{
+    reinterpret_cast<JpegMemorySource*>(info->src)->startOfFile = TRUE;
+}
+
+static boolean fillInputBuffer(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<JpegMemorySource*>(info->src);
+    const std::size_t count = std::min(refillSize, source->size - source->offset);
+    if (count == 0) {
+        if (source->startOfFile)
+            ERREXIT(info, JERR_INPUT_EMPTY);
+        WARNMS(info, JWRN_JPEG_EOF);
+        // An end-of-image marker lets the decode finish with the data that was there.
+        source->pub.next_input_byte = endOfImage;
+        source->pub.bytes_in_buffer = sizeof endOfImage;
+    } else {
+        source->pub.next_input_byte = source->data + source->offset;
+        source->pub.bytes_in_buffer = count;
+        source->offset += count;
+    }
+    source->startOfFile = FALSE;
+    return TRUE;
+}
+
+static void skipInputData(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* source = info->src;
+    auto left = static_cast<std::size_t>(count);
+    while (left > source->bytes_in_buffer) {
+        left -= source->bytes_in_buffer;
+        fillInputBuffer(info);
+    }
+    source->next_input_byte += left;
+    source->bytes_in_buffer -= left;
+}
+
+static void termSource(j_decompress_ptr) {}
+
+}  // extern "C"
+
+JpegDecompression::JpegDecompression(std::span<const std::uint8_t> file)
+{
+    info_.err = jpeg_std_error(&errors_.pub);
+    errors_.pub.error_exit = errorExit;
+    errors_.pub.emit_message = emitMessage;
+    errors_.pub.output_message = outputMessage;
+    errors_.pub.format_message = formatMessage;
+    errors_.pub.reset_error_mgr = resetErrorManager;
+    try {
+        guarded([this] { jpeg_CreateDecompress(&info_, 62, sizeof(struct jpeg_decompress_struct)); });
+    } catch (...) {
+        jpeg_destroy_decompress(&info_);
+        throw;
+    }
+
+    source_.pub.init_source = initSource;
+    source_.pub.fill_input_buffer = fillInputBuffer;
+    source_.pub.skip_input_data = skipInputData;
+    source_.pub.resync_to_restart = jpeg_resync_to_restart;
+    source_.pub.term_source = termSource;
+    source_.data = file.data();
+    source_.size = file.size();
+    info_.src = &source_.pub;
+}
+
+JpegDecompression::~JpegDecompression()
+{
+    jpeg_destroy_decompress(&info_);
+}
+
+void JpegDecompression::raiseLibraryError()
+{
+    const int code = errors_.pub.msg_code;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+        throw EOutOfMemory(messages::outOfMemory);
+    throw EJPEG(messages::jpegError(code));
+}
+
+}  // namespace vizorel

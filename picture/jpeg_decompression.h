@@ -1,0 +1,60 @@
+#pragma once
+// One libjpeg decompression object over a JPEG file held in memory, alive for one header read or one
+// decode. libjpeg's fatal errors come back as EJPEG "JPEG error #<msg_code>" (EOutOfMemory when the
+// library ran out of memory); its warnings are ignored. Only the picture library's own sources
+// include this header.
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include <jpeglib.h>
+
+namespace vizorel {
+
+// libjpeg's managers with the fields this reader adds; the library's part comes first, so the
+// library's pointers are the structures' addresses.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+struct JpegMemorySource {
+    jpeg_source_mgr pub;
+    const JOCTET* data;
+    std::size_t size;
+    std::size_t offset;
+    boolean startOfFile;
+};
+
+class JpegDecompression {
+public:
+    explicit JpegDecompression(std::span<const std::uint8_t> file);
+    ~JpegDecompression();
+    JpegDecompression(const JpegDecompression&) = delete;
+    JpegDecompression& operator=(const JpegDecompression&) = delete;
+
+    jpeg_decompress_struct& info() { return info_; }
+
+    // Runs `step`, a function that calls libjpeg, and raises libjpeg's fatal error if there is one.
+    // NOTE: libjpeg is C and cannot be unwound through, so error_exit longjmps back here and the
+    // C++ failure is raised from this frame; `step` and whatever it calls must therefore hold nothing
+    // with a destructor.
+    template <class Step>
+    void guarded(Step&& step)
+    {
+        if (setjmp(errors_.jump) != 0)
+            raiseLibraryError();
+        step();
+    }
+
+private:
+    [[noreturn]] void raiseLibraryError();
+
+    JpegErrorManager errors_{};
+    JpegMemorySource source_{};
+    jpeg_decompress_struct info_{};
+};
+
+}  // namespace vizorel

@@ -1,0 +1,111 @@
+#include "platform/folder_entries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace vizorel {
+
+namespace {
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::vector<std::string_view> patternsOf(std::string_view mask)
+{
+    std::vector<std::string_view> patterns;
+    while (!mask.empty()) {
+        const std::size_t end = mask.find(';');
+        const std::string_view pattern = mask.substr(0, end);
+        if (!pattern.empty())
+            patterns.push_back(pattern);
+        if (end == std::string_view::npos)
+            break;
+        mask.remove_prefix(end + 1);
+    }
+    return patterns;
+}
+
+// d_type answers for most entries; links and file systems that leave it blank need a stat.
+bool isRegularFile(int folder, const dirent& entry)
+{
+    if (entry.d_type == DT_REG)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat target;
+    return fstatat(folder, entry.d_name, &target, 0) == 0 && S_ISREG(target.st_mode);
+}
+
+struct DirCloser {
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+
+}  // namespace
+
+bool matchesPattern(std::string_view name, std::string_view pattern)
+{
+    // "*.jpg" and the like, the masks in use: a suffix, compared directly.
+    if (pattern.size() >= 1 && pattern.front() == '*' && pattern.find_first_of("*?", 1) == std::string_view::npos) {
+        const std::string_view suffix = pattern.substr(1);
+        if (name.size() < suffix.size())
+            return false;
+        const std::string_view end = name.substr(name.size() - suffix.size());
+        return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+    }
+    // Greedy match with one remembered star: linear enough for file names, no recursion.
+    std::size_t n = 0, p = 0;
+    std::size_t starAt = std::string_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> matchingFileNames(const std::string& folder, std::string_view mask)
+{
+    std::vector<std::string> names;
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return names;
+    std::unique_ptr<DIR, DirCloser> listing(fdopendir(descriptor));
+    if (!listing) {
+        close(descriptor);
+        return names;
+    }
+    const std::vector<std::string_view> patterns = patternsOf(mask);
+    while (const dirent* entry = readdir(listing.get())) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name.front() == '.')
+            continue;
+        int fits = 0;
+        for (std::string_view pattern : patterns)
+            fits += matchesPattern(name, pattern) ? 1 : 0;
+        if (fits == 0 || !isRegularFile(descriptor, *entry))
+            continue;
+        for (int copy = 0; copy < fits; ++copy)
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+}  // namespace vizorel

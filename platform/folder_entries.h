@@ -1,0 +1,19 @@
+#pragma once
+// The files of a folder that a list shows: names as bytes, read straight from the directory.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vizorel {
+
+// Whether a name fits one pattern: "*" any run of characters (dots included), "?" one character,
+// the rest compared without regard to ASCII letter case.
+bool matchesPattern(std::string_view name, std::string_view pattern);
+
+// The names of the regular files in `folder` (links followed) that fit the patterns of `mask`
+// ("*.bmp;*.jpg"), once for every pattern that a name fits; names beginning with "." are hidden
+// and left out. Unsorted. A folder that cannot be listed gives no names.
+std::vector<std::string> matchingFileNames(const std::string& folder, std::string_view mask);
+
+}  // namespace vizorel

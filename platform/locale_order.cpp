@@ -1,0 +1,153 @@
+#include "platform/locale_order.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+
+namespace vizorel {
+
+QString nameText(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QLocale collationLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return QLocale(QString::fromLatin1(value));
+    }
+    return QLocale::c();
+}
+
+namespace {
+
+bool isAscii(const std::string& name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The C locale's order: the case-folded text as UTF-8, so code point order (Qt's own C-locale sort
+// keys keep letter case apart). An ASCII name is its own key, folded while comparing; only other
+// names store a folded copy. Saves a copy of every name in large folders.
+class FoldedKeys {
+public:
+    FoldedKeys(const std::vector<std::string>& names, const std::vector<QString>& texts) : names_(names), stored_(names.size())
+    {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!isAscii(names[i]))
+                stored_[i] = texts[i].toCaseFolded().toStdString();
+        }
+    }
+
+    // Key bytes from `offset` on, eight of them, as a number that orders like them.
+    std::uint64_t prefix(std::size_t index, std::size_t offset) const
+    {
+        const std::string& key = stored_[index].empty() ? names_[index] : stored_[index];
+        const bool fold = stored_[index].empty();
+        std::uint64_t prefix = 0;
+        for (std::size_t i = offset; i < offset + 8; ++i) {
+            const char c = i < key.size() ? (fold ? lowerAscii(key[i]) : key[i]) : '\0';
+            prefix = (prefix << 8) | static_cast<unsigned char>(c);
+        }
+        return prefix;
+    }
+
+    int compare(std::size_t a, std::size_t b) const
+    {
+        const std::string& keyA = stored_[a].empty() ? names_[a] : stored_[a];
+        const std::string& keyB = stored_[b].empty() ? names_[b] : stored_[b];
+        const bool foldA = stored_[a].empty(), foldB = stored_[b].empty();
+        const std::size_t common = std::min(keyA.size(), keyB.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const auto ca = static_cast<unsigned char>(foldA ? lowerAscii(keyA[i]) : keyA[i]);
+            const auto cb = static_cast<unsigned char>(foldB ? lowerAscii(keyB[i]) : keyB[i]);
+            if (ca != cb)
+                return ca < cb ? -1 : 1;
+        }
+        return keyA.size() == keyB.size() ? 0 : (keyA.size() < keyB.size() ? -1 : 1);
+    }
+
+private:
+    const std::vector<std::string>& names_;
+    std::vector<std::string> stored_;
+};
+
+std::vector<std::uint32_t> cOrder(const std::vector<std::string>& names, std::vector<QString>& texts)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        texts[i] = nameText(names[i]);
+    const FoldedKeys keys(names, texts);
+    // The first sixteen key bytes sit in the entry itself; most comparisons end there.
+    struct Entry {
+        std::uint64_t head, next;
+        std::uint32_t index;
+    };
+    std::vector<Entry> entries(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        entries[i] = {keys.prefix(i, 0), keys.prefix(i, 8), static_cast<std::uint32_t>(i)};
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        const int byKey = keys.compare(a.index, b.index);
+        return byKey != 0 ? byKey < 0 : names[a.index] < names[b.index];
+    });
+    std::vector<std::uint32_t> order(entries.size());
+    std::transform(entries.begin(), entries.end(), order.begin(), [](const Entry& entry) { return entry.index; });
+    return order;
+}
+
+std::vector<std::uint32_t> collatorOrder(const std::vector<std::string>& names, std::vector<QString>& texts,
+                                         const QLocale& locale)
+{
+    std::vector<std::optional<QCollatorSortKey>> keys(names.size());
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        texts[i] = nameText(names[i]);
+        keys[i].emplace(collator.sortKey(texts[i]));
+    }
+    std::vector<std::uint32_t> order(names.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int byKey = keys[a]->compare(*keys[b]);
+        return byKey != 0 ? byKey < 0 : names[a] < names[b];
+    });
+    return order;
+}
+
+}  // namespace
+
+DisplayOrder sortForDisplay(std::vector<std::string> names, const QLocale& locale)
+{
+    std::vector<QString> texts(names.size());
+    const std::vector<std::uint32_t> order = locale == QLocale::c() ? cOrder(names, texts) : collatorOrder(names, texts, locale);
+
+    DisplayOrder sorted;
+    sorted.names.reserve(names.size());
+    sorted.texts.reserve(static_cast<qsizetype>(names.size()));
+    for (std::uint32_t index : order) {
+        sorted.names.push_back(std::move(names[index]));
+        sorted.texts.push_back(std::move(texts[index]));
+    }
+    return sorted;
+}
+
+void sortInLocaleOrder(std::vector<std::string>& names, const QLocale& locale)
+{
+    names = sortForDisplay(std::move(names), locale).names;
+}
+
+}  // namespace vizorel

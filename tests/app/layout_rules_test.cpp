@@ -1,0 +1,89 @@
+// The main window's arithmetic: resizing rules, toolbar placement, title and full-stop rules.
+
+#include "app/application_title.h"
+#include "app/failure_display.h"
+#include "app/main_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace vizorel {
+namespace {
+
+struct ClientHeightCase {
+    int clientHeight;
+    int folderListTop;
+    int fileListHeight;
+};
+
+TEST(MainLayout, ListsFollowTheClientHeight)
+{
+    const ClientHeightCase cases[] = {
+        {702, 57, 305},  // as designed
+        {802, 88, 405},  // 100 higher
+        {602, 26, 205},  // 100 lower: the folder list overlaps the drive selector
+        {397, -39, 0},   // the file list's bottom margin eats it all
+        {100, -133, 0},  // never below 0
+    };
+    for (const auto& c : cases) {
+        const MainLayout layout = mainLayout(QSize(1024, c.clientHeight));
+        EXPECT_EQ(layout.folderList.top(), c.folderListTop) << c.clientHeight;
+        EXPECT_EQ(layout.fileList.height(), c.fileListHeight) << c.clientHeight;
+        EXPECT_EQ(layout.fileList.top(), 392);
+        EXPECT_EQ(layout.folderList.height(), 328);
+    }
+}
+
+TEST(MainLayout, ToolBarSpansTheClientWidthAndTheRestStays)
+{
+    for (const int width : {600, 1024, 1920}) {
+        const MainLayout layout = mainLayout(QSize(width, 702));
+        EXPECT_EQ(layout.toolBar, QRect(0, 0, width, 29));
+        EXPECT_EQ(layout.driveSelector, QRect(8, 32, 145, 19));
+        EXPECT_EQ(layout.scrollBox, QRect(160, 32, 849, 665));
+        EXPECT_EQ(layout.contentExtent, QSize(1009, 697));
+    }
+}
+
+TEST(ToolBarLayout, ItemsFollowTheLabelsWidths)
+{
+    const ToolBarLayout empty = toolBarLayout(3, 3);
+    const int emptyLefts[9] = {0, 161, 184, 207, 230, 253, 261, 264, 272};
+    const ToolBarLayout filled = toolBarLayout(40, 30);
+    const int filledLefts[9] = {0, 161, 184, 207, 230, 253, 261, 301, 309};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(empty.items[i], emptyLefts[i]) << i;
+        EXPECT_EQ(filled.items[i], filledLefts[i]) << i;
+    }
+}
+
+TEST(ApplicationTitle, FromTheExecutableName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"PICVIEW.EXE", "Picview"},
+        {"photo.view.exe", "photo"},
+        {"/usr/local/bin/vizorel", "vizorel"},  // the first character stays as it is
+        {"/opt/Tools/VIZOREL", "Vizorel"},
+        {"x", "x"},
+        {"./.hidden", ""},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(titleFromExecutableName(path), QString::fromUtf8(title)) << path;
+}
+
+TEST(FailureDisplay, FullStopAfterACharacterBeyondTheDot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Bitmap image is not valid", "Bitmap image is not valid."},
+        {"List index out of bounds (5)", "List index out of bounds (5)"},  // ')' is 41
+        {"Ends with a stop.", "Ends with a stop."},
+        {"", ""},
+        {"dash-", "dash-"},    // 45
+        {"slash/", "slash/."}, // 47
+        {"I/O error 21", "I/O error 21."},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(FailureDisplay::boxText(message), QString::fromUtf8(shown)) << message;
+}
+
+}  // namespace
+}  // namespace vizorel

@@ -1,0 +1,194 @@
+#include "virtual_desktop.h"
+
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "wait_until.h"
+
+namespace vizorel::e2e {
+
+namespace {
+
+// Windows vanish between a listing and a query; a failed request is answered by its result alone.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+const char* const kWindowManagerSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme><name>Clearlooks</name></theme>
+  <desktops><number>1</number></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
+std::string readDisplayNumber(int fd)
+{
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (text.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            throw std::runtime_error("Xvfb did not report its display in time");
+        pollfd wait{fd, POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            throw std::runtime_error("Xvfb ended before reporting its display");
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text.substr(0, text.find('\n'));
+}
+
+}  // namespace
+
+void VirtualDesktop::Close::operator()(Display* display) const
+{
+    XCloseDisplay(display);
+}
+
+VirtualDesktop::VirtualDesktop()
+{
+    XSetErrorHandler(ignoreErrors);
+    startServer();
+    startWindowManager();
+    dock_.emplace(display());
+    const int expectedHeight = kHeight - TaskbarDock::kThickness;
+    if (!waitForWorkArea([&] { return workArea().height == expectedHeight; })) {
+        std::ostringstream message;
+        message << "the window manager did not reserve the dock's strip; work area " << workArea();
+        throw std::runtime_error(message.str());
+    }
+}
+
+// openbox now and then misses a strip that arrives while it starts; the dock is shown again then.
+bool VirtualDesktop::waitForWorkArea(const std::function<bool()>& reserved)
+{
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!waitUntil(reserved, std::chrono::seconds(2))) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        dock_->remap();
+    }
+    return true;
+}
+
+void VirtualDesktop::startServer()
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    Launch launch;
+    launch.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+                   "-nolisten", "tcp", "-noreset"};
+    launch.env = {"PATH=/usr/bin:/bin"};
+    launch.outputFile = session_.file("xvfb.log");
+    launch.passFd = pipeFds[1];
+    try {
+        server_.emplace(launch);
+    } catch (...) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        throw;
+    }
+    close(pipeFds[1]);
+    std::string number;
+    try {
+        number = readDisplayNumber(pipeFds[0]);
+    } catch (...) {
+        close(pipeFds[0]);
+        throw;
+    }
+    close(pipeFds[0]);
+    displayName_ = ":" + number;
+    if (!waitUntil([&] {
+            display_.reset(XOpenDisplay(displayName_.c_str()));
+            return display_ != nullptr;
+        }))
+        throw std::runtime_error("cannot connect to Xvfb on " + displayName_);
+}
+
+void VirtualDesktop::startWindowManager()
+{
+    const std::string home = session_.makeFolder("home");
+    const std::string settings = session_.write("openbox-rc.xml", std::string(kWindowManagerSettings));
+    const std::string runtime = session_.makeFolder("runtime");
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    Launch launch;
+    launch.argv = {"openbox", "--config-file", settings, "--sm-disable"};
+    launch.env = {"DISPLAY=" + displayName_,
+                  "HOME=" + home,
+                  "PATH=/usr/bin:/bin",
+                  "LANG=C.UTF-8",
+                  "XDG_CONFIG_HOME=" + session_.makeFolder("home/.config"),
+                  "XDG_CONFIG_DIRS=" + session_.makeFolder("xdg"),
+                  "XDG_DATA_HOME=" + session_.makeFolder("home/.local/share"),
+                  "XDG_DATA_DIRS=/usr/share",
+                  "XDG_CACHE_HOME=" + session_.makeFolder("home/.cache"),
+                  "XDG_RUNTIME_DIR=" + runtime};
+    launch.outputFile = session_.file("openbox.log");
+    windowManager_.emplace(launch);
+
+    // openbox has taken over once it names its check window and publishes a work area.
+    const Atom check = XInternAtom(display(), "_NET_SUPPORTING_WM_CHECK", False);
+    if (!waitUntil([&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            const bool named = XGetWindowProperty(display(), DefaultRootWindow(display()), check, 0, 1, False,
+                                                  XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                               data && count == 1;
+            if (data)
+                XFree(data);
+            return named && vizorel::e2e::workArea(display()).has_value();
+        }))
+        throw std::runtime_error("openbox did not start");
+}
+
+Rect VirtualDesktop::workArea() const
+{
+    return vizorel::e2e::workArea(display()).value_or(Rect{});
+}
+
+bool VirtualDesktop::moveDockToTop()
+{
+    dock_->moveToTop();
+    return waitForWorkArea([&] {
+        const Rect area = workArea();
+        return area.y == TaskbarDock::kThickness && area.height == kHeight - TaskbarDock::kThickness;
+    });
+}
+
+}  // namespace vizorel::e2e

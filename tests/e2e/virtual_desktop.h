@@ -1,0 +1,55 @@
+#pragma once
+// A desktop of the test's own: an Xvfb server of 1280 x 1024 at 24 bits on a free display, the
+// openbox window manager with a minimal configuration and nothing of the user's, and a 32-pixel
+// dock along the bottom edge. Everything goes when this object goes.
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "child_process.h"
+#include "support/temp_folder.h"
+#include "taskbar_dock.h"
+#include "x_windows.h"
+
+namespace vizorel::e2e {
+
+class VirtualDesktop {
+public:
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 1024;
+
+    VirtualDesktop();
+    VirtualDesktop(const VirtualDesktop&) = delete;
+    VirtualDesktop& operator=(const VirtualDesktop&) = delete;
+
+    Display* display() const { return display_.get(); }
+    const std::string& displayName() const { return displayName_; }
+    // A folder for the session's home, settings and logs.
+    const test::TempFolder& session() const { return session_; }
+    Rect workArea() const;
+    // The work area once the window manager has taken the dock's new strip into account.
+    bool moveDockToTop();
+
+private:
+    struct Close {
+        void operator()(Display* display) const;
+    };
+
+    void startServer();
+    void startWindowManager();
+    bool waitForWorkArea(const std::function<bool()>& reserved);
+
+    // Torn down in reverse: the dock, the window manager, the connection, the server, the files.
+    test::TempFolder session_;
+    std::string displayName_;
+    std::optional<ChildProcess> server_;
+    std::unique_ptr<Display, Close> display_;
+    std::optional<ChildProcess> windowManager_;
+    std::optional<TaskbarDock> dock_;
+};
+
+}  // namespace vizorel::e2e

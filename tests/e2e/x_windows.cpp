@@ -1,0 +1,166 @@
+#include "x_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+namespace vizorel::e2e {
+
+namespace {
+
+struct XFreeDeleter {
+    void operator()(void* p) const
+    {
+        if (p)
+            XFree(p);
+    }
+};
+
+// The property's items as longs (Xlib hands 32-bit items as longs), empty when it is absent.
+std::vector<long> longProperty(Display* display, Window window, const char* name, Atom type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    const Atom property = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
+                           &after, &raw) != Success)
+        return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(raw);
+    if (!raw || format != 32 || actualType != type)
+        return {};
+    const long* items = reinterpret_cast<const long*>(raw);
+    return {items, items + count};
+}
+
+std::string textProperty(Display* display, Window window, const char* name, Atom type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    const Atom property = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
+                           &after, &raw) != Success)
+        return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(raw);
+    if (!raw || format != 8)
+        return {};
+    return {reinterpret_cast<const char*>(raw), count};
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Rect& r)
+{
+    return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+std::vector<Window> clientWindows(Display* display)
+{
+    std::vector<Window> result;
+    for (long item : longProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW))
+        result.push_back(static_cast<Window>(item));
+    return result;
+}
+
+std::string windowTitle(Display* display, Window window)
+{
+    const std::string title =
+        textProperty(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
+    return title.empty() ? textProperty(display, window, "WM_NAME", AnyPropertyType) : title;
+}
+
+std::optional<pid_t> windowPid(Display* display, Window window)
+{
+    const std::vector<long> pid = longProperty(display, window, "_NET_WM_PID", XA_CARDINAL);
+    if (pid.empty())
+        return std::nullopt;
+    return static_cast<pid_t>(pid[0]);
+}
+
+bool isViewable(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::optional<Window> findClient(Display* display, pid_t pid, const std::string& title)
+{
+    for (Window window : clientWindows(display)) {
+        if (windowPid(display, window) == pid && windowTitle(display, window) == title && isViewable(display, window))
+            return window;
+    }
+    return std::nullopt;
+}
+
+Rect clientGeometry(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return {};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+Rect frameGeometry(Display* display, Window window)
+{
+    // The frame is the window's ancestor that is a child of the root.
+    const Window root = DefaultRootWindow(display);
+    Window current = window;
+    for (;;) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count))
+            return {};
+        std::unique_ptr<Window, XFreeDeleter> owned(children);
+        if (parent == root || parent == 0)
+            break;
+        current = parent;
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, current, &attributes))
+        return {};
+    return {attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+            attributes.height + 2 * attributes.border_width};
+}
+
+std::optional<Rect> workArea(Display* display)
+{
+    const std::vector<long> area = longProperty(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL);
+    if (area.size() < 4)
+        return std::nullopt;
+    return Rect{static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+                static_cast<int>(area[3])};
+}
+
+Window activeWindow(Display* display)
+{
+    const std::vector<long> active = longProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return active.empty() ? 0 : static_cast<Window>(active[0]);
+}
+
+void requestClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // source: a pager or taskbar
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display, False);
+}
+
+}  // namespace vizorel::e2e

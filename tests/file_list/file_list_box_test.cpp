@@ -1,0 +1,312 @@
+// The file list on real folders: what it lists, in which order, and its operations.
+#include "browse/file_list_box.h"
+
+#include "platform/current_directory.h"
+#include "platform/failure.h"
+#include "support/temp_folder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace vizorel {
+namespace {
+
+std::vector<std::string> shownNames(const TFileListBox& list)
+{
+    std::vector<std::string> names;
+    for (int row = 0; row < list.count(); ++row)
+        names.push_back(list.item(row)->text().toStdString());
+    return names;
+}
+
+// Each test starts in a fresh folder and leaves the process where it was, and in the locale it had.
+class FileListTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        startedIn = currentDirectory();
+        if (const char* value = std::getenv("LC_ALL"))
+            savedLocale = value;
+        changeDirectory(folder.path());
+    }
+    void TearDown() override
+    {
+        if (chdir(startedIn.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << startedIn;
+        if (savedLocale)
+            setenv("LC_ALL", savedLocale->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+
+    // A list in the current folder, read as at the window's first showing.
+    std::unique_ptr<TFileListBox> readList()
+    {
+        auto list = std::make_unique<TFileListBox>();
+        list->createWindow();
+        return list;
+    }
+
+    test::TempFolder folder;
+    std::string startedIn;
+    std::optional<std::string> savedLocale;
+};
+
+TEST_F(FileListTest, MixedFolderListsThePicturesSortedAsStored)
+{
+    for (const char* name : {"PHOTO.JPG", "b.jpg", "A.bmp", "c.BMP", ".h.jpg", "x.jpeg", "notes.txt"})
+        folder.write(name, "x");
+    chmod(folder.write("ro.jpg", "x").c_str(), 0444);
+    folder.makeFolder("old.jpg");
+
+    for (const char* locale : {"C.UTF-8", "sk_SK.UTF-8"}) {
+        setenv("LC_ALL", locale, 1);
+        auto list = readList();
+        EXPECT_EQ(shownNames(*list), (std::vector<std::string>{"A.bmp", "b.jpg", "c.BMP", "PHOTO.JPG", "ro.jpg"}))
+            << locale;
+        EXPECT_EQ(list->directory(), folder.path());
+        EXPECT_EQ(list->itemIndex(), -1);
+    }
+}
+
+TEST_F(FileListTest, OnlyRegularFilesReachedDirectlyOrThroughLinks)
+{
+    folder.write("a.jpg", "x");
+    folder.makeFolder("sub.bmp");
+    ASSERT_EQ(mkfifo(folder.file("f.jpg").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("gone.jpg", folder.file("broken.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("a.jpg", folder.file("link.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("sub.bmp", folder.file("folderlink.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("a.jpg", folder.file(".hiddenlink.jpg").c_str()), 0);
+
+    auto list = readList();
+    EXPECT_EQ(shownNames(*list), (std::vector<std::string>{"a.jpg", "link.jpg"}));
+}
+
+TEST_F(FileListTest, NamesEqualButForCaseAreAllListedInByteOrder)
+{
+    for (const char* name : {"photo.jpg", "Photo.JPG", "PHOTO.jpg"})
+        folder.write(name, "x");
+    for (const char* locale : {"C.UTF-8", "sk_SK.UTF-8"}) {
+        setenv("LC_ALL", locale, 1);
+        EXPECT_EQ(shownNames(*readList()), (std::vector<std::string>{"PHOTO.jpg", "Photo.JPG", "photo.jpg"}))
+            << locale;
+    }
+}
+
+TEST_F(FileListTest, SortFollowsTheUsersLocale)
+{
+    for (const char* name : {"ch.jpg", "h.jpg", "c.jpg", "i.jpg"})
+        folder.write(name, "x");
+    setenv("LC_ALL", "sk_SK.UTF-8", 1);
+    EXPECT_EQ(shownNames(*readList()), (std::vector<std::string>{"c.jpg", "h.jpg", "ch.jpg", "i.jpg"}));
+    setenv("LC_ALL", "C.UTF-8", 1);
+    EXPECT_EQ(shownNames(*readList()), (std::vector<std::string>{"c.jpg", "ch.jpg", "h.jpg", "i.jpg"}));
+}
+
+TEST_F(FileListTest, ANameThatIsNotUtf8IsListedAndItsPathOpens)
+{
+    const std::string latin1 = "\xe9t\xe9.jpg";
+    folder.write(latin1, "picture bytes");
+    auto list = readList();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("\xef\xbf\xbdt\xef\xbf\xbd.jpg"));
+
+    list->setItemIndex(0);
+    EXPECT_EQ(list->fileName(), folder.path() + "/" + latin1);
+    const int descriptor = open(list->fileName().c_str(), O_RDONLY);
+    EXPECT_GE(descriptor, 0);
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+TEST_F(FileListTest, FullPathHasOneSlashInTheRoot)
+{
+    EXPECT_EQ(joinPath("/", "photo.jpg"), "/photo.jpg");
+    auto list = readList();
+    list->setDirectory("/");
+    EXPECT_EQ(list->directory(), "/");
+    EXPECT_EQ(list->fileName(), "");
+    if (list->count() > 0) {
+        list->setItemIndex(0);
+        EXPECT_EQ(list->fileName(), "/" + list->item(0)->text().toStdString());
+    }
+}
+
+TEST_F(FileListTest, ARemovedFolderFailsToRereadAndKeepsItsEntries)
+{
+    const std::string sub = folder.makeFolder("sub");
+    folder.write("sub/a.jpg", "x");
+    folder.write("sub/b.jpg", "x");
+    auto list = readList();
+    list->setDirectory(sub);
+    ASSERT_EQ(list->count(), 2);
+    list->setItemIndex(1);
+    std::filesystem::remove_all(sub);
+
+    try {
+        list->reread();
+        FAIL() << "re-reading a removed folder succeeded";
+    } catch (const EInOutError& failure) {
+        EXPECT_EQ(failure.message(), "File not found");
+    }
+    EXPECT_EQ(shownNames(*list), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(list->directory(), sub);
+}
+
+TEST_F(FileListTest, MovingToAMissingFolderFailsAndKeepsFolderAndEntries)
+{
+    folder.write("a.jpg", "x");
+    auto list = readList();
+    EXPECT_THROW(list->setDirectory(folder.file("missing")), EInOutError);
+    EXPECT_EQ(list->directory(), folder.path());
+    EXPECT_EQ(list->count(), 1);
+}
+
+TEST_F(FileListTest, NothingIsSelectedAfterEveryReading)
+{
+    folder.write("a.jpg", "x");
+    folder.makeFolder("other");
+    folder.write("other/b.jpg", "x");
+    auto list = readList();
+    EXPECT_EQ(list->itemIndex(), -1);
+    list->setItemIndex(0);
+    list->reread();
+    EXPECT_EQ(list->itemIndex(), -1);
+    list->setItemIndex(0);
+    list->setDirectory(folder.file("other"));
+    EXPECT_EQ(list->itemIndex(), -1);
+    EXPECT_EQ(currentDirectory(), folder.file("other"));
+}
+
+TEST_F(FileListTest, SettingTheSameFolderReadsNothing)
+{
+    folder.write("a.jpg", "x");
+    auto list = readList();
+    list->setItemIndex(0);
+    folder.write("b.jpg", "x");
+    list->setDirectory(folder.path());
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemIndex(), 0);
+}
+
+TEST_F(FileListTest, FoldersSpelledAlikeButForCaseAreTwoFolders)
+{
+    folder.makeFolder("photos");
+    folder.makeFolder("Photos");
+    folder.write("photos/small.jpg", "x");
+    folder.write("Photos/large.jpg", "x");
+    auto list = readList();
+    list->setDirectory(folder.file("photos"));
+    list->setDirectory(folder.file("Photos"));
+    EXPECT_EQ(shownNames(*list), (std::vector<std::string>{"large.jpg"}));
+}
+
+TEST_F(FileListTest, ARereadFindsNewFiles)
+{
+    folder.write("a.jpg", "x");
+    auto list = readList();
+    folder.write("b.bmp", "x");
+    list->createWindow();  // only the first call reads
+    EXPECT_EQ(list->count(), 1);
+    list->reread();
+    EXPECT_EQ(list->count(), 2);
+}
+
+TEST_F(FileListTest, AnEmptyFolderHasNoEntries)
+{
+    folder.write("notes.txt", "x");
+    auto list = readList();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->itemIndex(), -1);
+    EXPECT_EQ(list->fileName(), "");
+    EXPECT_EQ(list->mask(), "*.bmp;*.jpg");
+}
+
+TEST_F(FileListTest, AFolderThatCanBeEnteredButNotListedShowsNoFiles)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder, so an unlistable folder cannot be made";
+    const std::string sub = folder.makeFolder("locked");
+    folder.write("locked/a.jpg", "x");
+    chmod(sub.c_str(), 0111);
+    auto list = readList();
+    EXPECT_NO_THROW(list->setDirectory(sub));
+    EXPECT_EQ(list->count(), 0);
+}
+
+struct SelectCase {
+    int position;
+    const char* failure;  // nullptr: succeeds
+    int selectedAfter;
+};
+
+class SelectPosition : public FileListTest, public testing::WithParamInterface<SelectCase> {};
+
+TEST_P(SelectPosition, InAThreeEntryList)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        folder.write(name, "x");
+    auto list = readList();
+    QSignalSpy clicks(list.get(), &PickList::clickReported);
+    list->setItemIndex(1);
+
+    if (GetParam().failure) {
+        try {
+            list->setItemIndex(GetParam().position);
+            FAIL() << "position " << GetParam().position << " was accepted";
+        } catch (const EListError& failure) {
+            EXPECT_EQ(failure.message(), GetParam().failure);
+        }
+    } else {
+        list->setItemIndex(GetParam().position);
+    }
+    EXPECT_EQ(list->itemIndex(), GetParam().selectedAfter);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, SelectPosition, testing::Values(
+    SelectCase{-1, "List index out of bounds (-1)", -1},
+    SelectCase{3, "List index out of bounds (3)", 1},
+    SelectCase{-2, "List index out of bounds (-2)", 1},
+    SelectCase{2, nullptr, 2},
+    SelectCase{0, nullptr, 0}));
+
+TEST_F(FileListTest, SelectedPositionGivesTheFullPath)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        folder.write(name, "x");
+    auto list = readList();
+    list->setItemIndex(2);
+    EXPECT_EQ(list->fileName(), folder.path() + "/c.jpg");
+}
+
+TEST_F(FileListTest, TypeAheadAndBackspaceReportClicks)
+{
+    for (const char* name : {"autumn.jpg", "summer.jpg", "sun.jpg", "winter.bmp"})
+        folder.write(name, "x");
+    auto list = readList();
+    list->setClock([] { return qint64{0}; });
+    QSignalSpy clicks(list.get(), &PickList::clickReported);
+    QTest::keyClicks(list.get(), "su");
+    QTest::keyClick(list.get(), Qt::Key_N);
+    EXPECT_EQ(list->itemIndex(), 2);
+    EXPECT_EQ(list->fileName(), folder.path() + "/sun.jpg");
+    QTest::keyClick(list.get(), Qt::Key_Backspace);
+    QTest::keyClick(list.get(), Qt::Key_Backspace);
+    QTest::keyClick(list.get(), Qt::Key_Backspace);
+    EXPECT_EQ(list->itemIndex(), 0);
+    EXPECT_EQ(clicks.count(), 6);
+}
+
+}  // namespace
+}  // namespace vizorel

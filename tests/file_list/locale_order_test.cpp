@@ -1,0 +1,94 @@
+// The lists' order: the user's locale, case ignored, equal names in byte order.
+#include "platform/locale_order.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace vizorel {
+namespace {
+
+struct OrderCase {
+    const char* what;
+    const char* locale;
+    std::vector<std::string> names;
+    std::vector<std::string> sorted;
+};
+
+class LocaleOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(LocaleOrder, Sorts)
+{
+    std::vector<std::string> names = GetParam().names;
+    sortInLocaleOrder(names, QLocale(QString::fromLatin1(GetParam().locale)));
+    EXPECT_EQ(names, GetParam().sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LocaleOrder, testing::Values(
+    OrderCase{"Slovak: ch is a letter after h", "sk_SK.UTF-8",
+              {"i.jpg", "ch.jpg", "h.jpg", "c.jpg", "d.jpg"}, {"c.jpg", "d.jpg", "h.jpg", "ch.jpg", "i.jpg"}},
+    OrderCase{"C: ch is c then h", "C.UTF-8",
+              {"i.jpg", "ch.jpg", "h.jpg", "c.jpg", "d.jpg"}, {"c.jpg", "ch.jpg", "d.jpg", "h.jpg", "i.jpg"}},
+    OrderCase{"Slovak: case ignored", "sk_SK.UTF-8",
+              {"b.jpg", "PHOTO.JPG", "A.bmp", "c.BMP"}, {"A.bmp", "b.jpg", "c.BMP", "PHOTO.JPG"}},
+    OrderCase{"C: case ignored", "C.UTF-8",
+              {"b.jpg", "PHOTO.JPG", "A.bmp", "c.BMP"}, {"A.bmp", "b.jpg", "c.BMP", "PHOTO.JPG"}},
+    OrderCase{"Slovak: accented letters beside their base", "sk_SK.UTF-8",
+              {"z.jpg", "\xc5\xa1.jpg", "s.jpg", "t.jpg"}, {"s.jpg", "\xc5\xa1.jpg", "t.jpg", "z.jpg"}},
+    OrderCase{"Slovak: equal but for case, in byte order", "sk_SK.UTF-8",
+              {"photo.jpg", "Photo.jpg", "PHOTO.jpg"}, {"PHOTO.jpg", "Photo.jpg", "photo.jpg"}},
+    OrderCase{"C: equal but for case, in byte order", "C.UTF-8",
+              {"photo.jpg", "Photo.jpg", "PHOTO.jpg"}, {"PHOTO.jpg", "Photo.jpg", "photo.jpg"}},
+    OrderCase{"names that decode alike, in byte order", "sk_SK.UTF-8",
+              {"\xe9.jpg", "\xe8.jpg", "a.jpg"}, {"a.jpg", "\xe8.jpg", "\xe9.jpg"}},
+    OrderCase{"C: names that decode alike, in byte order", "C.UTF-8",
+              {"\xe9.jpg", "\xe8.jpg"}, {"\xe8.jpg", "\xe9.jpg"}},
+    OrderCase{"nothing to sort", "C.UTF-8", {}, {}}),
+    [](const testing::TestParamInfo<OrderCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(NameText, InvalidBytesShowAsReplacementCharacters)
+{
+    EXPECT_EQ(nameText("\xe9t\xe9.jpg"), QString::fromUtf8("\xef\xbf\xbdt\xef\xbf\xbd.jpg"));
+    EXPECT_EQ(nameText("\xc3\xa9t\xc3\xa9.jpg"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.jpg"));
+}
+
+// Sets the three variables for one test and puts them back.
+class CollationEnvironment : public testing::Test {
+protected:
+    static constexpr const char* variables[] = {"LC_ALL", "LC_COLLATE", "LANG"};
+
+    void SetUp() override
+    {
+        for (const char* name : variables) {
+            const char* value = std::getenv(name);
+            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i])
+                setenv(variables[i], saved[i]->c_str(), 1);
+            else
+                unsetenv(variables[i]);
+        }
+    }
+
+    std::vector<std::optional<std::string>> saved;
+};
+
+TEST_F(CollationEnvironment, LcAllComesFirstThenLcCollateThenLang)
+{
+    EXPECT_EQ(collationLocale(), QLocale::c());
+    setenv("LANG", "sk_SK.UTF-8", 1);
+    EXPECT_EQ(collationLocale().name(), "sk_SK");
+    setenv("LC_COLLATE", "C.UTF-8", 1);
+    EXPECT_EQ(collationLocale(), QLocale::c());
+    setenv("LC_ALL", "sk_SK.UTF-8", 1);
+    EXPECT_EQ(collationLocale().name(), "sk_SK");
+}
+
+}  // namespace
+}  // namespace vizorel

@@ -1,0 +1,216 @@
+// The real list widget driven with synthetic keys and clicks: which highlights report a click.
+#include "browse/pick_list.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vizorel {
+namespace {
+
+// Counts the openings the list asks for.
+class OpeningList : public PickList {
+public:
+    int openings = 0;
+
+protected:
+    void openHighlighted() override { ++openings; }
+};
+
+class PickListTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.setItemHeight(13);
+        list.resize(145, 13 * 5 + 2 * list.frameWidth());  // five rows visible
+        for (int row = 0; row < 20; ++row)
+            list.addItem(QString("entry%1.jpg").arg(row, 2, 10, QChar('0')));
+        list.addItems({"sun.jpg", "Summer.jpg", "umbrella.jpg"});
+        list.setClock([this] { return now; });
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+
+    QPoint centreOf(int row) const { return list.visualItemRect(list.item(row)).center(); }
+
+    OpeningList list;
+    qint64 now = 10000;
+    QSignalSpy clicks{&list, &PickList::clickReported};
+};
+
+struct KeyCase {
+    const char* what;
+    int from;  // -1: nothing highlighted
+    Qt::Key key;
+    int to;
+};
+
+class PickListKeys : public PickListTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PickListKeys, MovesTheHighlightAndReportsOneClick)
+{
+    list.selectRow(GetParam().from);
+    int rowWhenClicked = -2;
+    QObject::connect(&list, &PickList::clickReported, [&] { rowWhenClicked = list.selectedRow(); });
+
+    QTest::keyClick(&list, GetParam().key);
+
+    EXPECT_EQ(list.selectedRow(), GetParam().to);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(rowWhenClicked, GetParam().to) << "the click comes after the highlight moved";
+}
+
+// 23 entries; five rows visible, so a page moves four.
+INSTANTIATE_TEST_SUITE_P(Keys, PickListKeys, testing::Values(
+    KeyCase{"Down from nothing", -1, Qt::Key_Down, 0},
+    KeyCase{"Down", 3, Qt::Key_Down, 4},
+    KeyCase{"Right", 3, Qt::Key_Right, 4},
+    KeyCase{"Up", 3, Qt::Key_Up, 2},
+    KeyCase{"Left", 3, Qt::Key_Left, 2},
+    KeyCase{"Up at the top stays", 0, Qt::Key_Up, 0},
+    KeyCase{"Down at the bottom stays", 22, Qt::Key_Down, 22},
+    KeyCase{"Home", 7, Qt::Key_Home, 0},
+    KeyCase{"End", 7, Qt::Key_End, 22},
+    KeyCase{"End from nothing", -1, Qt::Key_End, 22},
+    KeyCase{"Page Down", 2, Qt::Key_PageDown, 6},
+    KeyCase{"Page Down near the end", 20, Qt::Key_PageDown, 22},
+    KeyCase{"Page Up", 10, Qt::Key_PageUp, 6},
+    KeyCase{"Page Up near the top", 1, Qt::Key_PageUp, 0}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(PickListTest, EnterAndEscapeMoveNothing)
+{
+    list.selectRow(5);
+    QTest::keyClick(&list, Qt::Key_Return);
+    QTest::keyClick(&list, Qt::Key_Enter);
+    QTest::keyClick(&list, Qt::Key_Escape);
+    EXPECT_EQ(list.selectedRow(), 5);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(list.openings, 2);
+}
+
+TEST_F(PickListTest, ProgramHighlightsReportNoClick)
+{
+    list.selectRow(21);
+    list.selectRow(-1);
+    list.selectRow(3);
+    EXPECT_EQ(list.selectedRow(), 3);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST_F(PickListTest, SelectRowScrollsTheEntryIntoView)
+{
+    list.selectRow(22);
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualItemRect(list.item(22))));
+}
+
+TEST_F(PickListTest, FocusAloneHighlightsNothing)
+{
+    list.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(list.selectedRow(), -1);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.selectedRow(), 0);
+}
+
+TEST_F(PickListTest, MouseClickOnAnEntryHighlightsItAndReportsAClick)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOf(2));
+    EXPECT_EQ(list.selectedRow(), 2);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(PickListTest, RightClickAndDragMoveNothing)
+{
+    list.selectRow(1);
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, centreOf(3));
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, centreOf(1));
+    QTest::mouseMove(list.viewport(), centreOf(4));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, centreOf(4));
+    EXPECT_EQ(list.selectedRow(), 1);
+    EXPECT_EQ(clicks.count(), 1);  // the left press
+}
+
+TEST_F(PickListTest, DoubleClickIsOneClickThenAnOpening)
+{
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centreOf(4));
+    EXPECT_EQ(list.selectedRow(), 4);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(list.openings, 1);
+}
+
+TEST_F(PickListTest, TypeAheadWithinThePauseExtendsTheSearch)
+{
+    QTest::keyClick(&list, Qt::Key_S);
+    now += 499;
+    QTest::keyClick(&list, Qt::Key_U);
+    EXPECT_EQ(list.selectedRow(), 20);  // "sun.jpg", the first beginning with "su"
+    now += 100;
+    QTest::keyClick(&list, Qt::Key_M);
+    EXPECT_EQ(list.selectedRow(), 21);  // "Summer.jpg", letter case ignored
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+TEST_F(PickListTest, TypeAheadAfterThePauseStartsAfresh)
+{
+    QTest::keyClicks(&list, "su");
+    now += 500;
+    QTest::keyClick(&list, Qt::Key_U);
+    EXPECT_EQ(list.selectedRow(), 22);  // "umbrella.jpg"
+}
+
+TEST_F(PickListTest, TypeAheadWithoutMatchMovesNothing)
+{
+    list.selectRow(3);
+    QTest::keyClick(&list, Qt::Key_Q);
+    EXPECT_EQ(list.selectedRow(), 3);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST_F(PickListTest, BackspaceOnAnEmptySearchHighlightsTheFirstEntry)
+{
+    list.selectRow(9);
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(list.selectedRow(), 0);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(PickListTest, BackspaceShortensTheSearch)
+{
+    QTest::keyClicks(&list, "um");
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(list.selectedRow(), 22);
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+TEST_F(PickListTest, ControlLettersAreNotTypeAhead)
+{
+    QTest::keyClick(&list, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedRow(), -1);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST(PickListEmpty, KeysAndClicksOnAnEmptyListReportNothing)
+{
+    PickList list;
+    QSignalSpy clicks(&list, &PickList::clickReported);
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_Backspace, Qt::Key_A})
+        QTest::keyClick(&list, key);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(list.selectedRow(), -1);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST(PickListHeight, EveryEntryTakesTheItemHeight)
+{
+    PickList list;
+    list.addItems({"a", "b"});
+    list.setItemHeight(13);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).height(), 13);
+    list.setItemHeight(16);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).height(), 16);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).top(), 16);
+}
+
+}  // namespace
+}  // namespace vizorel

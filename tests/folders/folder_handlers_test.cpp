@@ -1,0 +1,275 @@
+// The user stories of the left column through the real main window: a click in the folder list
+// re-reads the file list, an opening moves only the folder list, a drive choice moves the folder
+// list and leaves the rest alone.
+
+#include "app/Unit1.h"
+#include "app/failure_display.h"
+#include "app/image_control.h"
+#include "app/tool_bar.h"
+#include "browse/directory_list_box.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
+#include "picture/format_table.h"
+#include "picture/jpeg_reader.h"
+#include "picture/refresh_after_load.h"
+#include "platform/current_directory.h"
+#include "platform/failure.h"
+#include "resources/images.h"
+#include "support/main_window_fixture.h"
+#include "support/picture_files.h"
+#include "support/temp_folder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vizorel {
+namespace {
+
+using test::ShownMainWindow;
+using test::TempFolder;
+namespace fs = std::filesystem;
+
+struct Buttons {
+    bool first, previous, next, last;
+    bool operator==(const Buttons&) const = default;
+};
+
+Buttons buttonsOf(TForm1& form)
+{
+    return {form.ToolButton2->isEnabled(), form.ToolButton3->isEnabled(), form.ToolButton4->isEnabled(),
+            form.ToolButton5->isEnabled()};
+}
+
+std::vector<std::string> fileNames(TForm1& form)
+{
+    std::vector<std::string> names;
+    for (int row = 0; row < form.FileListBox1->count(); ++row)
+        names.push_back(form.FileListBox1->item(row)->text().toStdString());
+    return names;
+}
+
+int rowOf(const TDirectoryListBox& list, const char* text)
+{
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.item(row)->text() == QString::fromUtf8(text))
+            return row;
+    }
+    return -1;
+}
+
+QPoint centreOf(const TDirectoryListBox& list, int row)
+{
+    return list.visualItemRect(list.item(row)).center();
+}
+
+class FolderHandlersTest : public ::testing::Test {
+protected:
+    FolderHandlersTest()
+    {
+        test::writeJpeg(tree.file("start.jpg"), 8, 8, Qt::red);
+        tree.makeFolder("pictures");
+        test::writeJpeg(tree.file("pictures/one.jpg"), 8, 8, Qt::green);
+        test::writeJpeg(tree.file("pictures/two.jpg"), 8, 8, Qt::blue);
+        tree.makeFolder("empty");
+    }
+    TempFolder tree;
+};
+
+TEST_F(FolderHandlersTest, ASingleClickHighlightsAndRereadsTheOpenFolder)
+{
+    ShownMainWindow window(tree.path());
+    TForm1& form = window.form();
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    const std::string start = folders.directory();
+    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"start.jpg"}));
+
+    test::writeJpeg(tree.file("added.jpg"), 8, 8, Qt::yellow);
+    const int pictures = rowOf(folders, "pictures");
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, pictures));
+
+    EXPECT_EQ(folders.selectedRow(), pictures);
+    EXPECT_EQ(folders.directory(), start);
+    EXPECT_EQ(form.FileListBox1->directory(), start);
+    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"added.jpg", "start.jpg"}));
+    EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
+    EXPECT_EQ(buttonsOf(form), (Buttons{true, false, true, true}));
+    EXPECT_TRUE(AtFirst);
+    EXPECT_FALSE(AtLast);
+    EXPECT_TRUE(window.boxes().empty());
+}
+
+TEST_F(FolderHandlersTest, AClickInAFolderWithoutPicturesLeavesNextAndLastOff)
+{
+    ShownMainWindow window(tree.file("empty"));
+    TForm1& form = window.form();
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, folders.selectedRow()));
+    EXPECT_EQ(form.FileListBox1->count(), 0);
+    EXPECT_EQ(buttonsOf(form), (Buttons{false, false, false, false}));
+    EXPECT_TRUE(AtFirst);
+    EXPECT_TRUE(AtLast);
+}
+
+TEST_F(FolderHandlersTest, ADoubleClickOpensAndTheFileListFollowsAtTheNextClick)
+{
+    ShownMainWindow window(tree.path());
+    TForm1& form = window.form();
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    const std::string start = folders.directory();
+
+    QTest::mouseDClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, rowOf(folders, "pictures")));
+    EXPECT_EQ(folders.directory(), start + "/pictures");
+    EXPECT_EQ(folders.item(folders.selectedRow())->text(), "pictures");
+    EXPECT_EQ(form.FileListBox1->directory(), start);
+    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"start.jpg"}));
+
+    // The next click, on any entry, brings the file list to the folder opened.
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, 0));
+    EXPECT_EQ(form.FileListBox1->directory(), start + "/pictures");
+    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"one.jpg", "two.jpg"}));
+    EXPECT_EQ(buttonsOf(form), (Buttons{true, false, true, true}));
+    EXPECT_TRUE(window.boxes().empty());
+}
+
+TEST_F(FolderHandlersTest, EnterOpensWithoutAClick)
+{
+    ShownMainWindow window(tree.path());
+    TForm1& form = window.form();
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    const std::string start = folders.directory();
+    const Buttons before = buttonsOf(form);
+
+    folders.setFocus();
+    folders.selectRow(rowOf(folders, "pictures"));
+    QTest::keyClick(&folders, Qt::Key_Return);
+    EXPECT_EQ(folders.directory(), start + "/pictures");
+    EXPECT_EQ(form.FileListBox1->directory(), start);
+    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"start.jpg"}));
+    EXPECT_EQ(buttonsOf(form), before);
+}
+
+TEST_F(FolderHandlersTest, OpeningAFolderRemovedMeanwhileShowsTheFailureAndKeepsTheList)
+{
+    ShownMainWindow window(tree.path());
+    TDirectoryListBox& folders = *window->DirectoryListBox1;
+    const std::string start = folders.directory();
+    const int count = folders.count();
+    folders.selectRow(rowOf(folders, "empty"));
+    fs::remove(tree.file("empty"));
+    QTest::keyClick(&folders, Qt::Key_Return);
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "File not found.");
+    EXPECT_EQ(folders.directory(), start);
+    EXPECT_EQ(folders.count(), count);
+}
+
+TEST_F(FolderHandlersTest, AClickWhenTheOpenFolderIsGoneFailsAndKeepsTheFileList)
+{
+    ShownMainWindow window(tree.path());
+    TForm1& form = window.form();
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    folders.openEntry(rowOf(folders, "empty"));
+    const Buttons before = buttonsOf(form);
+    fs::remove(tree.file("empty"));
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, 0));
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "File not found.");
+    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"start.jpg"}));
+    EXPECT_EQ(buttonsOf(form), before);
+}
+
+// The main window with a drive selector filled from a table of our own, before its first showing.
+class FormWithDrives {
+public:
+    FormWithDrives(const std::string& folder, const std::vector<Drive>& drives) : previous_(currentDirectory())
+    {
+        registerJpegFormats();
+        fixJpegDefaults(24);
+        FailureDisplay::setObserver([this](const FailureBox& box) { boxes.push_back(box); });
+        changeDirectory(folder);
+        form = std::make_unique<TForm1>(initialPictureRecord());
+        QObject::connect(form->DriveComboBox1, &TDriveComboBox::changed, [this] { ++changes; });
+        form->DriveComboBox1->createWindow(drives);
+        form->show();
+        ShownMainWindow::settle();
+    }
+    ~FormWithDrives()
+    {
+        form.reset();
+        FailureDisplay::setObserver(nullptr);
+        chdir(previous_.c_str());
+    }
+
+    std::unique_ptr<TForm1> form;
+    std::vector<FailureBox> boxes;
+    int changes = 0;
+
+private:
+    std::string previous_;
+};
+
+TEST_F(FolderHandlersTest, ChoosingADriveMovesTheFolderListOnly)
+{
+    // A folder stands in for a second volume: the folder list moves to a drive's mount point.
+    const std::string other = fs::canonical(tree.makeFolder("other volume")).string();
+    tree.makeFolder("other volume/inside");
+    tree.makeFolder("start/here");
+    FormWithDrives window(tree.file("start/here"),
+                          {{"/", VolumeKind::Fixed, "/ [root]"}, {other, VolumeKind::Removable, other}});
+    TForm1& form = *window.form;
+    EXPECT_EQ(window.changes, 1);
+    EXPECT_EQ(form.DriveComboBox1->drive(), "/");
+    EXPECT_EQ(form.DriveComboBox1->currentText(), "/ [root]");
+
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, folders.selectedRow()));
+    const std::string fileFolder = form.FileListBox1->directory();
+    const Buttons buttons = buttonsOf(form);
+    const QSize picture = form.Image1->size();
+    const QString width = form.Label1->text();
+
+    form.DriveComboBox1->setFocus();
+    QTest::keyClick(form.DriveComboBox1, Qt::Key_Down);
+    EXPECT_EQ(window.changes, 3);  // once at start-up, twice for the choice
+    EXPECT_EQ(form.DriveComboBox1->drive(), other);
+    EXPECT_EQ(folders.directory(), other);
+    EXPECT_EQ(currentDirectory(), other);
+    EXPECT_EQ(folders.item(folders.count() - 1)->text(), "inside");
+    EXPECT_EQ(form.FileListBox1->directory(), fileFolder);
+    EXPECT_EQ(buttonsOf(form), buttons);
+    EXPECT_EQ(form.Image1->size(), picture);
+    EXPECT_EQ(form.Label1->text(), width);
+    EXPECT_TRUE(window.boxes.empty());
+}
+
+TEST_F(FolderHandlersTest, ADriveThatCannotBeEnteredFailsOnceAndTheSelectorShowsIt)
+{
+    const std::string gone = tree.makeFolder("unplugged");
+    tree.makeFolder("start");
+    FormWithDrives window(tree.file("start"), {{"/", VolumeKind::Fixed, "/ []"}, {gone, VolumeKind::Removable, gone}});
+    TForm1& form = *window.form;
+    const std::string before = form.DirectoryListBox1->directory();
+    fs::remove(gone);
+
+    form.DriveComboBox1->setFocus();
+    QTest::keyClick(form.DriveComboBox1, Qt::Key_Down);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "File not found.");
+    EXPECT_EQ(form.DriveComboBox1->drive(), gone);
+    EXPECT_EQ(form.DirectoryListBox1->directory(), before);
+
+    // Choosing the folder list's drive again brings the selector back in line and moves nothing.
+    QTest::keyClick(form.DriveComboBox1, Qt::Key_Up);
+    EXPECT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(form.DriveComboBox1->drive(), "/");
+    EXPECT_EQ(form.DirectoryListBox1->directory(), before);
+}
+
+}  // namespace
+}  // namespace vizorel

@@ -1,0 +1,198 @@
+#include "jpeg/jpeg_fixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+#include <jpeglib.h>
+
+namespace vizorel::test {
+
+Bytes encodeJpeg(const Encoding& e)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+
+    info.image_width = static_cast<JDIMENSION>(e.width);
+    info.image_height = static_cast<JDIMENSION>(e.height);
+    using Space = Encoding::Space;
+    info.input_components = e.space == Space::Grey ? 1 : e.space == Space::Rgb ? 3 : 4;
+    info.in_color_space = e.space == Space::Grey ? JCS_GRAYSCALE : e.space == Space::Rgb ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    if (e.space == Space::Ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
+    if (e.space == Space::Cmyk || e.space == Space::Ycck)
+        info.write_Adobe_marker = e.adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(&info, e.quality, TRUE);
+    if (e.progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(e.width * info.input_components));
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < e.width; ++x) {
+            const auto pixel = e.sample(x, y);
+            for (int c = 0; c < info.input_components; ++c)
+                row[static_cast<std::size_t>(x * info.input_components + c)] = pixel.at(static_cast<std::size_t>(c));
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(out, out + outSize);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+Bytes smallJpeg()
+{
+    Encoding e;
+    e.sample = [](int x, int y) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 128};
+    };
+    return encodeJpeg(e);
+}
+
+std::size_t findMarker(const Bytes& bytes, std::uint8_t code)
+{
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == code)
+            return i;
+    return std::string::npos;
+}
+
+namespace {
+
+// Start of the frame segment: FF Cn with n not 4 (DHT), 8 (JPG) or 12 (DAC).
+std::size_t frameOffset(const Bytes& bytes)
+{
+    for (std::size_t i = 0; i + 9 < bytes.size(); ++i) {
+        const std::uint8_t code = bytes[i + 1];
+        if (bytes[i] == 0xFF && code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)
+            return i;
+    }
+    throw std::runtime_error("no frame marker");
+}
+
+}  // namespace
+
+Bytes withFrameMarker(Bytes bytes, std::uint8_t code)
+{
+    bytes[frameOffset(bytes) + 1] = code;
+    return bytes;
+}
+
+Bytes withPrecision(Bytes bytes, std::uint8_t precision)
+{
+    bytes[frameOffset(bytes) + 4] = precision;
+    return bytes;
+}
+
+Bytes withSize(Bytes bytes, std::uint16_t width, std::uint16_t height)
+{
+    const std::size_t at = frameOffset(bytes);
+    bytes[at + 5] = static_cast<std::uint8_t>(height >> 8);
+    bytes[at + 6] = static_cast<std::uint8_t>(height);
+    bytes[at + 7] = static_cast<std::uint8_t>(width >> 8);
+    bytes[at + 8] = static_cast<std::uint8_t>(width);
+    return bytes;
+}
+
+Bytes withComponentCount(Bytes bytes, std::uint8_t count)
+{
+    // The segment is rebuilt with as many component entries as it claims, so that only the count is
+    // wrong.
+    const std::size_t at = frameOffset(bytes);
+    const std::size_t oldLength = static_cast<std::size_t>(bytes[at + 2] << 8 | bytes[at + 3]);
+    Bytes frame(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 10));
+    const std::size_t length = 8 + 3 * std::size_t{count};
+    frame[2] = static_cast<std::uint8_t>(length >> 8);
+    frame[3] = static_cast<std::uint8_t>(length);
+    frame[9] = count;
+    for (std::uint8_t id = 1; id <= count; ++id)
+        frame.insert(frame.end(), {id, 0x11, 0});
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 2 + oldLength));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), frame.begin(), frame.end());
+    return bytes;
+}
+
+std::string syntheticPpm(int width, int height)
+{
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int jitter = static_cast<int>((noise >> 16) % 32);
+            ppm += static_cast<char>((x * 255 / std::max(width - 1, 1) + jitter) & 0xFF);
+            ppm += static_cast<char>((y * 255 / std::max(height - 1, 1)) & 0xFF);
+            ppm += static_cast<char>(((x ^ y) * 8 + jitter) & 0xFF);
+        }
+    return ppm;
+}
+
+std::optional<QImage> readPnm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    if (!in || (magic != "P5" && magic != "P6") || maxValue != 255 || width <= 0 || height <= 0)
+        return std::nullopt;
+    const int channels = magic == "P6" ? 3 : 1;
+    std::vector<char> data(static_cast<std::size_t>(width * height * channels));
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!in)
+        return std::nullopt;
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[x * 3 + c] = static_cast<uchar>(data[static_cast<std::size_t>((y * width + x) * channels + (channels == 3 ? c : 0))]);
+    }
+    return image;
+}
+
+bool haveJpegTools()
+{
+    return run("command -v djpeg >/dev/null 2>&1 && command -v cjpeg >/dev/null 2>&1");
+}
+
+bool run(const std::string& commandLine)
+{
+    return exitStatus(commandLine) == 0;
+}
+
+int exitStatus(const std::string& commandLine)
+{
+    const int status = std::system(commandLine.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::size_t differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return static_cast<std::size_t>(std::max(a.width() * a.height(), b.width() * b.height())) + 1;
+    const QImage left = a.convertToFormat(QImage::Format_RGB888);
+    const QImage right = b.convertToFormat(QImage::Format_RGB888);
+    std::size_t count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (left.pixel(x, y) != right.pixel(x, y))
+                ++count;
+    return count;
+}
+
+}  // namespace vizorel::test

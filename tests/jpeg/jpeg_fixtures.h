@@ -1,0 +1,58 @@
+#pragma once
+// Small JPEG files made by the tests: encoded here with libjpeg, by the cjpeg tool, or patched byte
+// by byte to show one fault; and the djpeg tool as the oracle for decoded pixels.
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vizorel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// How a JPEG is encoded in-process. Samples are given in the input colour space: 1 component for
+// greyscale, 3 for RGB, 4 for CMYK (also when the file is to hold YCCK).
+struct Encoding {
+    int width = 16;
+    int height = 16;
+    enum class Space { Grey, Rgb, Cmyk, Ycck } space = Space::Rgb;
+    bool adobeMarker = true;  // only for CMYK and YCCK
+    bool progressive = false;
+    int quality = 95;
+    std::function<std::vector<std::uint8_t>(int x, int y)> sample;  // one pixel's components
+};
+Bytes encodeJpeg(const Encoding& encoding);
+
+// A baseline 16 x 16 colour JPEG, the starting point of the patched fixtures.
+Bytes smallJpeg();
+
+// Offset of the first marker 0xFF `code`, or npos.
+std::size_t findMarker(const Bytes& bytes, std::uint8_t code);
+// Patches of the start-of-frame segment (SOF0 to SOF15, whatever the file has).
+Bytes withFrameMarker(Bytes bytes, std::uint8_t code);
+Bytes withPrecision(Bytes bytes, std::uint8_t precision);
+Bytes withSize(Bytes bytes, std::uint16_t width, std::uint16_t height);
+Bytes withComponentCount(Bytes bytes, std::uint8_t count);
+
+// A P6 picture of gradients and noise, so that every block of a test file differs.
+std::string syntheticPpm(int width, int height);
+
+// An image read from a PGM or PPM file, as RGB888.
+std::optional<QImage> readPnm(const std::string& path);
+
+// True when the libjpeg-turbo command-line tools are on the PATH.
+bool haveJpegTools();
+// Runs a shell command line; true when it exited with status 0.
+bool run(const std::string& commandLine);
+// Its exit status, or -1 when it did not exit normally.
+int exitStatus(const std::string& commandLine);
+
+// Counts the pixels whose channels differ; images of different sizes differ everywhere.
+std::size_t differingPixels(const QImage& a, const QImage& b);
+
+}  // namespace vizorel::test

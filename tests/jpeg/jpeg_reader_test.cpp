@@ -1,0 +1,319 @@
+// Loading and first decode of JPEG files: what fails at load and with which code, what fails at the
+// first draw, and what a failed decode leaves.
+
+#include "jpeg/jpeg_test_support.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace vizorel::test {
+namespace {
+
+Bytes bitmapHeaderBytes()
+{
+    Bytes bmp = {'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+    bmp.resize(0x3A, 0);
+    return bmp;
+}
+
+struct LoadFailure {
+    const char* what;
+    std::function<Bytes()> bytes;
+    int code;
+};
+
+class JpegLoadFailure : public testing::TestWithParam<LoadFailure> {};
+
+TEST_P(JpegLoadFailure, RaisesTheLibraryCodeAtLoad)
+{
+    const Bytes bytes = GetParam().bytes();
+    EXPECT_EQ(failureOf([&] { loadJpeg(bytes); }), messages::jpegError(GetParam().code));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, JpegLoadFailure, testing::Values(
+    LoadFailure{"BitmapNamedJpeg", bitmapHeaderBytes, 53},
+    LoadFailure{"StartOfImageOnly", [] { return Bytes{0xFF, 0xD8}; }, 51},
+    LoadFailure{"EndBeforeFirstScan", [] { return Bytes{0xFF, 0xD8, 0xFF, 0xD9}; }, 51},
+    LoadFailure{"Lossless", [] { return withFrameMarker(smallJpeg(), 0xC3); }, 60},
+    LoadFailure{"Hierarchical", [] { return withFrameMarker(smallJpeg(), 0xC5); }, 60},
+    LoadFailure{"HierarchicalArithmetic", [] { return withFrameMarker(smallJpeg(), 0xCD); }, 60},
+    LoadFailure{"TwelveBit", [] { return withPrecision(smallJpeg(), 12); }, 15},
+    LoadFailure{"WidthAbove65500", [] { return withSize(smallJpeg(), 65501, 16); }, 41},
+    LoadFailure{"HeightAbove65500", [] { return withSize(smallJpeg(), 16, 65535); }, 41},
+    LoadFailure{"ElevenComponents", [] { return withComponentCount(smallJpeg(), 11); }, 26}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(JpegLoad, TakesTheSizeFromTheHeaderWithoutDecoding)
+{
+    const auto graphic = loadJpeg(withSize(smallJpeg(), 65500, 65500));
+    ASSERT_TRUE(graphic);
+    EXPECT_EQ(graphic->width(), 65500);
+    EXPECT_EQ(graphic->height(), 65500);
+    EXPECT_FALSE(graphic->decoded());
+    EXPECT_TRUE(graphic->image().isNull());
+}
+
+TEST(JpegLoad, KeepsEveryByteOfTheFile)
+{
+    const Bytes bytes = smallJpeg();
+    const auto graphic = loadJpeg(bytes);
+    ASSERT_TRUE(graphic);
+    EXPECT_EQ(Bytes(graphic->file().begin(), graphic->file().end()), bytes);
+}
+
+TEST(JpegLoad, EmptyFileIsZeroByZeroAndFailsOnceAtFirstDraw)
+{
+    const auto graphic = loadJpeg({});
+    ASSERT_TRUE(graphic);
+    EXPECT_EQ(graphic->width(), 0);
+    EXPECT_EQ(graphic->height(), 0);
+
+    QImage target(4, 4, QImage::Format_RGB32);
+    QPainter painter(&target);
+    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 4, 4)); }), messages::jpegError(42));
+    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 4, 4)); }), "");
+    EXPECT_TRUE(graphic->decoded());
+    EXPECT_EQ(graphic->width(), 0);
+    EXPECT_EQ(graphic->height(), 0);
+}
+
+TEST(JpegLoad, ShortSourceIsAStreamReadError)
+{
+    // A file that shrank after its size was taken: the source promises more than it has.
+    const Bytes bytes = smallJpeg();
+    class Lying final : public ByteSource {
+    public:
+        explicit Lying(const Bytes& bytes) : inner_(bytes), promised_(bytes.size() + 100) {}
+        std::uint64_t remaining() const override { return promised_; }
+        std::size_t readSome(void* dst, std::size_t n) override { return inner_.readSome(dst, n); }
+
+    private:
+        MemorySource inner_;
+        std::uint64_t promised_;
+    } source(bytes);
+    EXPECT_EQ(failureOf([&] { readJpeg(source); }), messages::streamRead);
+}
+
+TEST(JpegLoad, FileTooLargeToCopyIsOutOfMemoryWhileExpanding)
+{
+    class Endless final : public ByteSource {
+    public:
+        std::uint64_t remaining() const override { return std::uint64_t{1} << 46; }
+        std::size_t readSome(void*, std::size_t) override { return 0; }
+    } source;
+    try {
+        readJpeg(source);
+        FAIL() << "a 64 TiB copy was made";
+    } catch (const EStreamError& failure) {
+        EXPECT_EQ(failure.message(), messages::memoryStreamOutOfMemory);
+    }
+}
+
+TEST(JpegDecode, FileCutAfterItsHeaderDecodesWithoutFailure)
+{
+    Encoding e;
+    e.width = 64;
+    e.height = 48;
+    e.sample = [](int x, int y) { return std::vector<std::uint8_t>{std::uint8_t(x * 4), std::uint8_t(y * 5), 77}; };
+    Bytes bytes = encodeJpeg(e);
+    const std::size_t scan = findMarker(bytes, 0xDA);
+    ASSERT_NE(scan, std::string::npos);
+    bytes.resize(scan + (bytes.size() - scan) / 3);
+
+    const auto graphic = loadJpeg(bytes);
+    ASSERT_TRUE(graphic);
+    EXPECT_EQ(failureOf([&] { graphic->decode(); }), "");
+    EXPECT_EQ(graphic->image().size(), QSize(64, 48));
+    // The first rows are the ones the file still had.
+    EXPECT_NEAR(qGreen(graphic->image().pixel(0, 0)), 0, 12);
+}
+
+TEST(JpegDecode, HugeImageIsOutOfMemoryAndLeavesZeroByZero)
+{
+    for (const bool progressive : {false, true}) {
+        Encoding e;
+        e.progressive = progressive;
+        e.sample = [](int, int) { return std::vector<std::uint8_t>{10, 20, 30}; };
+        const auto graphic = loadJpeg(withSize(encodeJpeg(e), 65500, 65500));
+        ASSERT_TRUE(graphic);
+        try {
+            graphic->decode();
+            FAIL() << "decoded 65500 x 65500";
+        } catch (const EOutOfMemory& failure) {
+            EXPECT_EQ(failure.message(), messages::outOfMemory);
+        }
+        EXPECT_EQ(graphic->width(), 0) << progressive;
+        EXPECT_EQ(graphic->height(), 0) << progressive;
+        EXPECT_EQ(failureOf([&] { graphic->decode(); }), "");
+    }
+}
+
+TEST(JpegDecode, FailureAfterSizingKeepsTheImageItReached)
+{
+    // A second scan in a single-scan file is fatal only once every row has been read.
+    Bytes bytes = smallJpeg();
+    const std::size_t scan = findMarker(bytes, 0xDA);
+    const std::size_t end = findMarker(bytes, 0xD9);
+    ASSERT_NE(scan, std::string::npos);
+    Bytes twice(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    twice.insert(twice.end(), bytes.begin() + static_cast<std::ptrdiff_t>(scan), bytes.end());
+
+    const auto graphic = loadJpeg(twice);
+    ASSERT_TRUE(graphic);
+    QImage target(16, 16, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16)); }), messages::jpegError(JERR_EOI_EXPECTED));
+    painter.end();
+    EXPECT_EQ(graphic->width(), 16);
+    EXPECT_EQ(graphic->height(), 16);
+    // The failing draw still painted the rows it had.
+    EXPECT_EQ(target.pixel(15, 15), graphic->image().pixel(15, 15));
+    EXPECT_NE(target.pixel(15, 15), qRgb(0, 0, 0));
+}
+
+TEST(JpegDecode, DecodesOnlyAtTheFirstDrawAndOnlyOnce)
+{
+    const auto graphic = loadJpeg(smallJpeg());
+    ASSERT_TRUE(graphic);
+    EXPECT_FALSE(graphic->decoded());
+    QImage target(16, 16, QImage::Format_RGB32);
+    QPainter painter(&target);
+    graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16));
+    ASSERT_TRUE(graphic->decoded());
+    const uchar* pixels = graphic->image().constBits();
+    graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16));
+    EXPECT_EQ(graphic->image().constBits(), pixels);
+}
+
+struct Region {
+    const char* what;
+    QPoint origin;
+    QRect exposed;
+};
+
+class JpegDraw : public testing::TestWithParam<Region> {};
+
+TEST_P(JpegDraw, PaintsExactlyTheExposedPart)
+{
+    Encoding e;
+    e.width = 37;
+    e.height = 23;
+    e.sample = [](int x, int y) { return std::vector<std::uint8_t>{std::uint8_t(x * 7), std::uint8_t(y * 11), std::uint8_t(x ^ y)}; };
+    const auto graphic = loadJpeg(encodeJpeg(e));
+    ASSERT_TRUE(graphic);
+    graphic->decode();
+
+    const QRgb untouched = qRgb(1, 2, 3);
+    QImage target(60, 40, QImage::Format_RGB32);
+    target.fill(untouched);
+    QPainter painter(&target);
+    graphic->draw(painter, GetParam().origin, GetParam().exposed);
+    painter.end();
+
+    const QRect painted = (GetParam().exposed & QRect(0, 0, 37, 23)).translated(GetParam().origin);
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const QPoint at(x, y);
+            const QRgb expected = painted.contains(at) ? graphic->image().pixel(at - GetParam().origin) : untouched;
+            ASSERT_EQ(target.pixel(at), expected) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, JpegDraw, testing::Values(
+    Region{"Whole", {0, 0}, QRect(0, 0, 37, 23)},
+    Region{"Offset", {9, 5}, QRect(0, 0, 37, 23)},
+    Region{"UnalignedInside", {3, 2}, QRect(5, 3, 13, 9)},
+    Region{"OneColumn", {0, 0}, QRect(35, 0, 1, 23)},
+    Region{"ReachingOutside", {1, 1}, QRect(30, 20, 40, 40)},
+    Region{"Outside", {0, 0}, QRect(40, 30, 5, 5)}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct FourComponents {
+    const char* what;
+    Encoding::Space space;
+    bool adobeMarker;  // Adobe's writers store the inks inverted, 255 meaning none
+};
+
+class JpegFourComponents : public testing::TestWithParam<FourComponents> {};
+
+TEST_P(JpegFourComponents, AreShownAsRgb)
+{
+    // Inks of the four 16-pixel-wide stripes, as amounts (255 full), and the colour each must show.
+    struct Stripe {
+        std::uint8_t c, m, y, k;
+        QRgb colour;
+    };
+    const Stripe stripes[] = {{255, 0, 0, 0, qRgb(0, 255, 255)},
+                              {0, 255, 0, 0, qRgb(255, 0, 255)},
+                              {0, 0, 255, 0, qRgb(255, 255, 0)},
+                              {0, 0, 0, 128, qRgb(127, 127, 127)},
+                              {0, 0, 0, 0, qRgb(255, 255, 255)}};
+    Encoding e;
+    e.width = 80;
+    e.height = 16;
+    e.space = GetParam().space;
+    e.adobeMarker = GetParam().adobeMarker;
+    e.sample = [&](int x, int) {
+        const Stripe& s = stripes[x / 16];
+        const auto ink = [&](std::uint8_t amount) { return GetParam().adobeMarker ? std::uint8_t(255 - amount) : amount; };
+        return std::vector<std::uint8_t>{ink(s.c), ink(s.m), ink(s.y), ink(s.k)};
+    };
+    const auto graphic = loadJpeg(encodeJpeg(e));
+    ASSERT_TRUE(graphic);
+    ASSERT_EQ(failureOf([&] { graphic->decode(); }), "");
+    ASSERT_EQ(graphic->image().size(), QSize(80, 16));
+    EXPECT_EQ(graphic->image().format(), QImage::Format_BGR888);
+    for (int i = 0; i < 5; ++i) {
+        const QRgb shown = graphic->image().pixel(i * 16 + 8, 8);
+        EXPECT_NEAR(qRed(shown), qRed(stripes[i].colour), 6) << "stripe " << i;
+        EXPECT_NEAR(qGreen(shown), qGreen(stripes[i].colour), 6) << "stripe " << i;
+        EXPECT_NEAR(qBlue(shown), qBlue(stripes[i].colour), 6) << "stripe " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegFourComponents, testing::Values(
+    FourComponents{"CmykWithAdobeMarker", Encoding::Space::Cmyk, true},
+    FourComponents{"CmykWithoutAdobeMarker", Encoding::Space::Cmyk, false},
+    FourComponents{"Ycck", Encoding::Space::Ycck, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(JpegPixelMemory, NextPictureOfTheSameSizeDecodesIntoTheMemoryOfTheOneItReplaces)
+{
+    const Bytes bytes = smallJpeg();
+    auto first = loadJpeg(bytes);
+    ASSERT_TRUE(first);
+    first->decode();
+    const uchar* pixels = first->image().constBits();
+    const QImage expected = first->image().copy();
+
+    auto second = loadJpeg(bytes);
+    second->offerPixelMemory(first->releasePixelMemory());
+    first.reset();
+    second->decode();
+    EXPECT_EQ(second->image().constBits(), pixels);
+    EXPECT_EQ(differingPixels(second->image(), expected), 0u);
+}
+
+TEST(JpegPixelMemory, MuchLargerMemoryIsNotKept)
+{
+    Encoding big;
+    big.width = 256;
+    big.height = 256;
+    big.sample = [](int, int) { return std::vector<std::uint8_t>{1, 2, 3}; };
+    auto first = loadJpeg(encodeJpeg(big));
+    first->decode();
+    const uchar* pixels = first->image().constBits();
+
+    auto second = loadJpeg(smallJpeg());
+    second->offerPixelMemory(first->releasePixelMemory());
+    second->decode();
+    EXPECT_NE(second->image().constBits(), pixels);
+    EXPECT_EQ(second->image().size(), QSize(16, 16));
+}
+
+}  // namespace
+}  // namespace vizorel::test

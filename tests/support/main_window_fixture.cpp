@@ -1,0 +1,58 @@
+#include "support/main_window_fixture.h"
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "picture/format_table.h"
+#include "picture/jpeg_reader.h"
+#include "platform/current_directory.h"
+#include "resources/images.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace vizorel::test {
+
+ShownMainWindow::ShownMainWindow(const std::string& folder) : previousFolder_(currentDirectory())
+{
+    registerJpegFormats();
+    fixJpegDefaults(24);
+    FailureDisplay::setObserver([this](const FailureBox& box) { boxes_.push_back(box); });
+    changeDirectory(folder);
+    form_ = std::make_unique<TForm1>(initialPictureRecord());
+    about_ = std::make_unique<TForm2>();
+    Form2 = about_.get();
+    form_->show();
+    form_->activateWindow();
+    QApplication::setActiveWindow(form_.get());
+    settle();
+}
+
+ShownMainWindow::~ShownMainWindow()
+{
+    form_.reset();
+    Form2 = nullptr;
+    about_.reset();
+    FailureDisplay::setObserver(nullptr);
+    try {
+        changeDirectory(previousFolder_);
+    } catch (...) {
+    }
+}
+
+void ShownMainWindow::settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+void ShownMainWindow::turnWheel(QWidget* target, int amount)
+{
+    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, amount), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+    settle();
+}
+
+}  // namespace vizorel::test
