@@ -10,14 +10,15 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
-    if (event->type() != QEvent::Wheel)
+    // A turn from the window system reaches the native window first, which hands it to a widget.
+    if (event->type() != QEvent::Wheel || !receiver->isWidgetType())
         return QApplication::notify(receiver, event);
     ++wheelDeliveries_;
     struct Leave {
         int& count;
         ~Leave() { --count; }
     } leave{wheelDeliveries_};
-    if (wheelDeliveries_ == 1 && Form1 && receiver->isWidgetType() && static_cast<QWidget*>(receiver)->window() == Form1)
+    if (wheelDeliveries_ == 1 && Form1 && static_cast<QWidget*>(receiver)->window() == Form1)
         Form1->turnWheel(static_cast<QWheelEvent*>(event));
     return QApplication::notify(receiver, event);
 }

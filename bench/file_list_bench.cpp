@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -34,7 +35,7 @@ const char* const locales[] = {"C.UTF-8", "sk_SK.UTF-8"};
 // scanners leave them.
 class BenchFolder {
 public:
-    BenchFolder()
+    explicit BenchFolder(unsigned seed)
     {
         std::string pattern = "/tmp/vizorel-bench-XXXXXX";
         if (!mkdtemp(pattern.data()))
@@ -42,7 +43,7 @@ public:
         path_ = pattern;
         const char* words[] = {"IMG", "dsc", "Holiday", "scan", "\xc5\xa0kola", "chata", "hrad", "Zima", "leto", "\xc4\x8dln"};
         const char* endings[] = {".jpg", ".BMP", ".txt"};
-        std::mt19937 random(20261222);
+        std::mt19937 random(seed);
         for (int index = 0; index < fileCount; ++index) {
             const std::string name = std::string(words[random() % std::size(words)]) + "_" +
                                      std::to_string(random() % 1'000'000) + "_" + std::to_string(index) +
@@ -68,6 +69,8 @@ private:
 };
 
 BenchFolder* folder = nullptr;
+// Another folder as large, with other names: the list comes to `folder` from there.
+BenchFolder* otherFolder = nullptr;
 
 // `ls -1 folder > /dev/null` with LC_ALL set, waited for.
 void runLs(const char* locale)
@@ -119,6 +122,29 @@ void BM_FileListReread(benchmark::State& state)
     state.SetLabel(locale);
 }
 
+// The list showing another folder of 100,000 files moves to this one: every row changes.
+void BM_FileListMoveFromOtherFolder(benchmark::State& state)
+{
+    const char* locale = locales[state.range(0)];
+    setenv("LC_ALL", locale, 1);
+    vizorel::changeDirectory(otherFolder->path());
+    vizorel::TFileListBox list;
+    list.setItemHeight(13);
+    list.resize(145, 305);
+    list.show();
+    list.createWindow();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        list.setDirectory(folder->path());
+        QApplication::processEvents();
+        state.PauseTiming();
+        list.setDirectory(otherFolder->path());
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetLabel(locale);
+}
+
 // The parts, for reading the figures: listing with the filter, and the sort alone.
 void BM_ListingOnly(benchmark::State& state)
 {
@@ -141,17 +167,11 @@ void BM_SortOnly(benchmark::State& state)
 void configure(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15);
-    benchmark->ComputeStatistics("median", [](const std::vector<double>& times) {
-        std::vector<double> sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t middle = sorted.size() / 2;
-        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    });
 }
 
-// Interleaved per locale, so that both sides of a ratio see the same machine load.
 BENCHMARK(BM_LsOne)->DenseRange(0, 1)->Apply(configure);
 BENCHMARK(BM_FileListReread)->DenseRange(0, 1)->Apply(configure);
+BENCHMARK(BM_FileListMoveFromOtherFolder)->DenseRange(0, 1)->Apply(configure);
 BENCHMARK(BM_ListingOnly)->Apply(configure);
 BENCHMARK(BM_SortOnly)->DenseRange(0, 1)->Apply(configure);
 
@@ -169,14 +189,18 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        const char* const lists[] = {"BM_FileListReread", "BM_FileListMoveFromOtherFolder"};
         for (int index = 0; index < 2; ++index) {
             const std::string suffix = "/" + std::to_string(index) + "/iterations:1/repeats:15/real_time";
             const auto ls = medians.find("BM_LsOne" + suffix);
-            const auto list = medians.find("BM_FileListReread" + suffix);
-            if (ls == medians.end() || list == medians.end())
+            if (ls == medians.end())
                 continue;
-            std::printf("%-12s ls -1 %8.1f ms   file list %8.1f ms   ratio %.2f\n", locales[index], ls->second,
-                        list->second, list->second / ls->second);
+            for (const char* name : lists) {
+                const auto list = medians.find(name + suffix);
+                if (list != medians.end())
+                    std::printf("%-12s %-31s %7.1f ms   ls -1 %7.1f ms   ratio %.2f\n", locales[index], name,
+                                list->second, ls->second, list->second / ls->second);
+            }
         }
     }
 
@@ -191,8 +215,10 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    BenchFolder benchFolder;
+    BenchFolder benchFolder(20261222);
+    BenchFolder other(4);
     folder = &benchFolder;
+    otherFolder = &other;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -23,8 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -79,8 +77,11 @@ std::vector<std::string> files()
 // The reference: read the file, decode it with the viewer's settings into a fresh buffer.
 void bareDecode(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<unsigned char> data(std::filesystem::file_size(path));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const std::size_t got = std::fread(data.data(), 1, data.size(), file);
+    std::fclose(file);
+    data.resize(got);
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);

@@ -96,7 +96,7 @@ private:
 
 }  // namespace
 
-std::vector<FolderEntry> folderEntries(const std::string& folder, const std::vector<std::string>& subfolders)
+std::vector<FolderEntry> folderEntries(const std::string& folder, std::vector<std::string> subfolders)
 {
     const std::vector<std::string> pieces = piecesOf(folder);
     std::vector<FolderEntry> entries;
@@ -107,8 +107,8 @@ std::vector<FolderEntry> folderEntries(const std::string& folder, const std::vec
         entries.push_back({last ? FolderEntryKind::Current : FolderEntryKind::Ancestor, pieces[index], static_cast<int>(index) + 1});
     }
     const int subfolderDepth = static_cast<int>(pieces.size()) + 1;
-    for (const std::string& name : subfolders)
-        entries.push_back({FolderEntryKind::Subfolder, name, subfolderDepth});
+    for (std::string& name : subfolders)
+        entries.push_back({FolderEntryKind::Subfolder, std::move(name), subfolderDepth});
     return entries;
 }
 
@@ -161,7 +161,11 @@ void TDirectoryListBox::createWindow()
 
 void TDirectoryListBox::setDrive(const std::string& mountPoint)
 {
-    if (mountPoint.empty() || driveOf(directory_, mountedDrivesWithoutLabels()) == mountPoint)
+    if (mountPoint.empty())
+        return;
+    const std::vector<std::string> mountPoints = driveMountPoints();
+    const int drive = longestMountPrefix(directory_, mountPoints);
+    if (drive >= 0 && mountPoints[drive] == mountPoint)
         return;
     moveTo(mountPoint);
 }

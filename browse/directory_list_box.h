@@ -20,7 +20,7 @@ struct FolderEntry {
 };
 
 // The entries for `folder` (a full path as getcwd reports it) and its subfolders, in that order.
-std::vector<FolderEntry> folderEntries(const std::string& folder, const std::vector<std::string>& subfolders);
+std::vector<FolderEntry> folderEntries(const std::string& folder, std::vector<std::string> subfolders);
 
 // The folder that opening entry `row` of folderEntries(folder, ...) moves to.
 std::string entryTarget(const std::string& folder, const std::vector<FolderEntry>& entries, int row);

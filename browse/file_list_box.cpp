@@ -39,10 +39,23 @@ void TFileListBox::reread()
     changeDirectory(directory_);
     DisplayOrder sorted = sortForDisplay(matchingFileNames(directory_, mask()));
     clearTypeAhead();
-    clear();
+    showTexts(sorted.texts);
     names_ = std::move(sorted.names);
-    addItems(sorted.texts);
     selectRow(-1);
+}
+
+void TFileListBox::showTexts(const QStringList& texts)
+{
+    // Rows are rewritten in place, and a row whose text stays costs nothing: a click in the folder
+    // list reads the same folder twice in a row, and large folders change little between readings.
+    const int rows = static_cast<int>(texts.size());
+    if (count() > rows)
+        model()->removeRows(rows, count() - rows);
+    const int kept = count();
+    for (int row = 0; row < kept; ++row)
+        item(row)->setText(texts[row]);
+    if (rows > kept)
+        addItems(texts.mid(kept));
 }
 
 void TFileListBox::setItemIndex(int k)

@@ -37,6 +37,8 @@ public:
     std::string mask() const { return "*.bmp;*.jpg"; }
 
 private:
+    void showTexts(const QStringList& texts);
+
     std::string directory_;
     // The names as the folder holds them, row for row; the shown texts may have lost bytes.
     std::vector<std::string> names_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace vizorel {
 
@@ -156,7 +157,13 @@ void JpegGraphic::decodeInto()
     const std::size_t imageBytes = rowBytes * info.output_height;
     if (!pixels_.suits(imageBytes)) {
         pixels_ = PixelMemory();  // before the new allocation, so that both never coexist
-        pixels_ = PixelMemory::allocate(imageBytes);
+        if (imageBytes > pixelMemoryLimit())
+            throw EOutOfMemory(messages::outOfMemory);
+        try {
+            pixels_ = PixelMemory::allocate(imageBytes);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory(messages::outOfMemory);
+        }
     }
 
     jpeg.guarded([&info] { jpeg_start_decompress(&info); });

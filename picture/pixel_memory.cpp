@@ -1,28 +1,40 @@
 #include "picture/pixel_memory.h"
 
-#include "platform/failure.h"
-
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vizorel {
 
-void PixelMemory::Release::operator()(std::uint8_t* bytes) const
+namespace {
+
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void MemoryBlock::Release::operator()(std::uint8_t* bytes) const
 {
     std::free(bytes);
 }
 
-PixelMemory PixelMemory::allocate(std::size_t bytes)
+MemoryBlock MemoryBlock::allocate(std::size_t bytes)
 {
-    if (bytes > pixelMemoryLimit())
-        throw EOutOfMemory(messages::outOfMemory);
-    PixelMemory memory;
-    memory.bytes_.reset(static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(bytes, 1))));
-    if (!memory.bytes_)
-        throw EOutOfMemory(messages::outOfMemory);
-    memory.capacity_ = bytes;
-    return memory;
+    MemoryBlock block;
+    if (bytes >= 2 * hugePage && bytes <= SIZE_MAX - hugePage) {
+        // Whole huge pages, so that the kernel can back the block with them where it allows.
+        const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        block.bytes_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(hugePage, rounded)));
+        if (block.bytes_ && getenv("NOHUGE") == nullptr)
+            madvise(block.bytes_.get(), rounded, MADV_HUGEPAGE);
+    } else {
+        block.bytes_.reset(static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(bytes, 1))));
+    }
+    if (!block.bytes_)
+        throw std::bad_alloc();
+    block.capacity_ = bytes;
+    return block;
 }
 
 std::size_t physicalMemory()

@@ -1,6 +1,7 @@
 #pragma once
-// Memory for decoded pixels. A picture that replaces a decoded one inherits its pixel memory, so that
-// decoding the next photo of the same size writes into pages that are already mapped.
+// Blocks of memory for decoded pixels and file copies. Fresh memory costs a page fault and a page
+// of zeroing per 4 KiB at its first write, which is a third of the time of decoding a photo; so a
+// picture that replaces a decoded one inherits its pixel memory, and large blocks ask for huge pages.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,13 +9,12 @@
 
 namespace vizorel {
 
-class PixelMemory {
+class MemoryBlock {
 public:
-    PixelMemory() = default;
+    MemoryBlock() = default;
 
-    // At least `bytes` bytes, not initialised; raises EOutOfMemory when they cannot be had or
-    // exceed pixelMemoryLimit().
-    static PixelMemory allocate(std::size_t bytes);
+    // At least `bytes` bytes, not initialised; std::bad_alloc when they cannot be had.
+    static MemoryBlock allocate(std::size_t bytes);
 
     std::uint8_t* data() const { return bytes_.get(); }
     std::size_t capacity() const { return capacity_; }
@@ -29,6 +29,8 @@ private:
     std::unique_ptr<std::uint8_t[], Release> bytes_;
     std::size_t capacity_ = 0;
 };
+
+using PixelMemory = MemoryBlock;
 
 // The machine's physical memory, in bytes; 0 when the system does not say.
 std::size_t physicalMemory();

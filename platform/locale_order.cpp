@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
-#include <optional>
 
 namespace vizorel {
 
@@ -39,7 +38,8 @@ char lowerAscii(char c)
 
 // The C locale's order: the case-folded text as UTF-8, so code point order (Qt's own C-locale sort
 // keys keep letter case apart). An ASCII name is its own key, folded while comparing; only other
-// names store a folded copy. Saves a copy of every name in large folders.
+// names store a folded copy (never empty, so an empty one marks an ASCII name). Saves a copy of
+// every name in large folders.
 class FoldedKeys {
 public:
     FoldedKeys(const std::vector<std::string>& names, const std::vector<QString>& texts) : names_(names), stored_(names.size())
@@ -112,17 +112,18 @@ std::vector<std::uint32_t> cOrder(const std::vector<std::string>& names, std::ve
 std::vector<std::uint32_t> collatorOrder(const std::vector<std::string>& names, std::vector<QString>& texts,
                                          const QLocale& locale)
 {
-    std::vector<std::optional<QCollatorSortKey>> keys(names.size());
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         texts[i] = nameText(names[i]);
-        keys[i].emplace(collator.sortKey(texts[i]));
+        keys.push_back(collator.sortKey(texts[i]));
     }
     std::vector<std::uint32_t> order(names.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int byKey = keys[a]->compare(*keys[b]);
+        const int byKey = keys[a].compare(keys[b]);
         return byKey != 0 ? byKey < 0 : names[a] < names[b];
     });
     return order;

@@ -157,9 +157,13 @@ std::vector<MountRecord> mountTable()
     return parseMountInfo(readSmallFile("/proc/self/mountinfo"));
 }
 
-std::vector<Drive> mountedDrivesWithoutLabels()
+std::vector<std::string> driveMountPoints()
 {
-    return drivesOf(mountTable(), homeFolder());
+    // Which mounts are shown does not depend on labels or devices.
+    std::vector<std::string> mountPoints;
+    for (const Drive& drive : drivesOf(mountTable(), homeFolder()))
+        mountPoints.push_back(drive.mountPoint);
+    return mountPoints;
 }
 
 std::vector<Drive> mountedDrives()

@@ -28,8 +28,8 @@ std::vector<MountRecord> mountTable();
 // The drives to list now: the mount table with labels and removability, filtered and sorted.
 std::vector<Drive> mountedDrives();
 
-// The mount points of the drives, as mountedDrives() would list them, read more cheaply.
-std::vector<Drive> mountedDrivesWithoutLabels();
+// The mount points of the drives that mountedDrives() lists, without reading any label or device.
+std::vector<std::string> driveMountPoints();
 
 // The file system type of the volume that holds `folder`; empty when unknown.
 std::string fileSystemTypeOf(std::string_view folder);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -249,6 +250,11 @@ struct HidingCase {
     std::function<void(TForm2&)> press;
 };
 
+void PrintTo(const HidingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class HidingTheWindow : public AboutWindow, public ::testing::WithParamInterface<HidingCase> {};
 
 TEST_P(HidingTheWindow, HidesItAndKeepsItForTheNextShowing)
@@ -345,28 +351,34 @@ TEST_F(AboutWindow, TypingChangesNoText)
 }
 
 struct ScreenCase {
-    const char* what;
+    const char* name;
     QPoint framePos;
     QRect from;
     QRect to;
     QPoint expected;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class MovingToTheActiveScreen : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(MovingToTheActiveScreen, KeepsTheOffsetAndStaysInside)
 {
     const ScreenCase& c = GetParam();
-    EXPECT_EQ(vizorel::positionOnScreen(c.framePos, QSize(209, 139), c.from, c.to), c.expected) << c.what;
+    EXPECT_EQ(vizorel::positionOnScreen(c.framePos, QSize(209, 139), c.from, c.to), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MovingToTheActiveScreen,
     ::testing::Values(
-        ScreenCase{"same offset on a screen to the right", {259, 209}, {0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {2179, 209}},
-        ScreenCase{"same offset on a screen to the left", {259, 209}, {0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}, {-1021, 209}},
-        ScreenCase{"offset kept from a screen that is not at the origin", {2000, 300}, {1920, 0, 1280, 1024}, {0, 0, 1920, 1080}, {80, 300}},
-        ScreenCase{"moved left to end at the right edge", {1800, 100}, {0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {3200 - 209, 100}},
-        ScreenCase{"moved up to end at the bottom edge", {100, 1000}, {0, 0, 1920, 1080}, {0, 1080, 1024, 768}, {100, 1080 + 768 - 139}},
-        ScreenCase{"exactly at both edges stays", {1071, 629}, {0, 0, 1280, 768}, {0, 0, 1280, 768}, {1071, 629}},
-        ScreenCase{"one pixel past both edges", {1072, 630}, {0, 0, 1280, 768}, {0, 0, 1280, 768}, {1071, 629}}));
+        ScreenCase{"SameOffsetOnAScreenToTheRight", {259, 209}, {0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {2179, 209}},
+        ScreenCase{"SameOffsetOnAScreenToTheLeft", {259, 209}, {0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}, {-1021, 209}},
+        ScreenCase{"OffsetFromAScreenAwayFromTheOrigin", {2000, 300}, {1920, 0, 1280, 1024}, {0, 0, 1920, 1080}, {80, 300}},
+        ScreenCase{"MovedLeftToEndAtTheRightEdge", {1800, 100}, {0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {3200 - 209, 100}},
+        ScreenCase{"MovedUpToEndAtTheBottomEdge", {100, 1000}, {0, 0, 1920, 1080}, {0, 1080, 1024, 768}, {100, 1080 + 768 - 139}},
+        ScreenCase{"EndingExactlyAtBothEdgesStays", {1071, 629}, {0, 0, 1280, 768}, {0, 0, 1280, 768}, {1071, 629}},
+        ScreenCase{"OnePixelPastBothEdges", {1072, 630}, {0, 0, 1280, 768}, {0, 0, 1280, 768}, {1071, 629}}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });

@@ -31,6 +31,12 @@ T with(T value, auto change)
     return value;
 }
 
+// The one-pixel file with some fields changed.
+Bytes varied(auto change)
+{
+    return bitmapFile(with(onePixel(), change));
+}
+
 Bytes cut(Bytes bytes, std::size_t size)
 {
     bytes.resize(size);
@@ -54,7 +60,7 @@ struct FailureCase {
 TEST(BitmapReader, FailsWithTheMessageOfEachBadLayout)
 {
     const Bytes good = bitmapFile(onePixel());
-    const Bytes core = bitmapFile(with(onePixel(), [](auto& f) { f.headerSize = 12; }));
+    const Bytes core = varied([](auto& f) { f.headerSize = 12; });
     const FailureCase cases[] = {
         {"the valid file the others vary", good, "loads"},
         {"a JPEG file named .bmp", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}, invalid},
@@ -64,36 +70,36 @@ TEST(BitmapReader, FailsWithTheMessageOfEachBadLayout)
         {"ends inside the information header", cut(good, 30), streamRead},
         {"ends inside the core header", cut(core, 20), streamRead},
         {"header size beyond the file", with(good, [](auto& b) { b[17] = 0xFF; }), streamRead},
-        {"header size 0", bitmapFile(with(onePixel(), [](auto& f) { f.headerSize = 0; })), invalid},
-        {"header size 16, an OS/2 2.x short form", bitmapFile(with(onePixel(), [](auto& f) { f.headerSize = 16; })), invalid},
-        {"header size 39", bitmapFile(with(onePixel(), [](auto& f) { f.headerSize = 39; })), invalid},
-        {"planes 0", bitmapFile(with(onePixel(), [](auto& f) { f.planes = 0; })), invalid},
-        {"planes 2", bitmapFile(with(onePixel(), [](auto& f) { f.planes = 2; })), invalid},
-        {"planes 2 in a core header", bitmapFile(with(onePixel(), [](auto& f) { f.headerSize = 12; f.planes = 2; })), invalid},
-        {"bit count 0", bitmapFile(with(onePixel(), [](auto& f) { f.bitCount = 0; })), invalid},
-        {"bit count 2", bitmapFile(with(onePixel(), [](auto& f) { f.bitCount = 2; })), invalid},
-        {"bit count 64", bitmapFile(with(onePixel(), [](auto& f) { f.bitCount = 64; })), invalid},
-        {"compression 4, JPEG inside", bitmapFile(with(onePixel(), [](auto& f) { f.compression = 4; })), invalid},
-        {"compression 0xFFFFFFFF", bitmapFile(with(onePixel(), [](auto& f) { f.compression = 0xFFFFFFFF; })), invalid},
-        {"8-bit run-length with 4 bits", bitmapFile(with(onePixel(), [](auto& f) { f.bitCount = 4; f.compression = 1; })), invalid},
-        {"4-bit run-length with 8 bits", bitmapFile(with(onePixel(), [](auto& f) { f.bitCount = 8; f.compression = 2; })), invalid},
-        {"bit fields with 24 bits", bitmapFile(with(onePixel(), [](auto& f) { f.compression = 3; f.masks = {0xFF0000, 0xFF00, 0xFF}; })), invalid},
-        {"bit fields with 8 bits", bitmapFile(with(onePixel(), [](auto& f) { f.bitCount = 8; f.compression = 3; })), invalid},
-        {"run-length rows top to bottom", bitmapFile(with(onePixel(), [](auto& f) { f.bitCount = 8; f.compression = 1; f.height = -1; })), invalid},
-        {"negative width", bitmapFile(with(onePixel(), [](auto& f) { f.width = -1; })), invalid},
-        {"height -2^31", bitmapFile(with(onePixel(), [](auto& f) { f.height = INT_MIN; })), invalid},
-        {"ends inside the masks", cut(bitmapFile(with(onePixel(), [](auto& f) {
-             f.bitCount = 16; f.compression = 3; f.masks = {0xF800, 0x07E0, 0x001F}; f.pixels = {}; })), 14 + 40 + 10), streamRead},
-        {"ends inside the colour table", bitmapFile(with(onePixel(), [](auto& f) {
-             f.bitCount = 8; f.colourTable = grey(10); f.pixels = {}; })), streamRead},
-        {"a core colour table cut short", bitmapFile(with(onePixel(), [](auto& f) {
-             f.headerSize = 12; f.bitCount = 1; f.colourTable = grey(1); f.pixels = {}; })), streamRead},
-        {"colours used beyond the file", bitmapFile(with(onePixel(), [](auto& f) { f.coloursUsed = 0xFFFFFFFF; })), streamRead},
-        {"pixel memory near 2^64", bitmapFile(with(onePixel(), [](auto& f) {
-             f.width = INT_MAX; f.height = INT_MAX; f.bitCount = 32; })), outOfMemory},
-        {"70000 by 70000 at 24 bits", bitmapFile(with(onePixel(), [](auto& f) { f.width = 70000; f.height = -70000; })), outOfMemory},
-        {"70000 by 70000 run-length", bitmapFile(with(onePixel(), [](auto& f) {
-             f.width = 70000; f.height = 70000; f.bitCount = 8; f.compression = 1; f.colourTable = grey(256); })), outOfMemory},
+        {"header size 0", varied([](auto& f) { f.headerSize = 0; }), invalid},
+        {"header size 16, an OS/2 2.x short form", varied([](auto& f) { f.headerSize = 16; }), invalid},
+        {"header size 39", varied([](auto& f) { f.headerSize = 39; }), invalid},
+        {"planes 0", varied([](auto& f) { f.planes = 0; }), invalid},
+        {"planes 2", varied([](auto& f) { f.planes = 2; }), invalid},
+        {"planes 2 in a core header", varied([](auto& f) { f.headerSize = 12; f.planes = 2; }), invalid},
+        {"bit count 0", varied([](auto& f) { f.bitCount = 0; }), invalid},
+        {"bit count 2", varied([](auto& f) { f.bitCount = 2; }), invalid},
+        {"bit count 64", varied([](auto& f) { f.bitCount = 64; }), invalid},
+        {"compression 4, JPEG inside", varied([](auto& f) { f.compression = 4; }), invalid},
+        {"compression 0xFFFFFFFF", varied([](auto& f) { f.compression = 0xFFFFFFFF; }), invalid},
+        {"8-bit run-length with 4 bits", varied([](auto& f) { f.bitCount = 4; f.compression = 1; }), invalid},
+        {"4-bit run-length with 8 bits", varied([](auto& f) { f.bitCount = 8; f.compression = 2; }), invalid},
+        {"bit fields with 24 bits", varied([](auto& f) { f.compression = 3; f.masks = {0xFF0000, 0xFF00, 0xFF}; }), invalid},
+        {"bit fields with 8 bits", varied([](auto& f) { f.bitCount = 8; f.compression = 3; }), invalid},
+        {"run-length rows top to bottom", varied([](auto& f) { f.bitCount = 8; f.compression = 1; f.height = -1; }), invalid},
+        {"negative width", varied([](auto& f) { f.width = -1; }), invalid},
+        {"height -2^31", varied([](auto& f) { f.height = INT_MIN; }), invalid},
+        {"ends inside the masks", cut(varied([](auto& f) {
+             f.bitCount = 16; f.compression = 3; f.masks = {0xF800, 0x07E0, 0x001F}; f.pixels = {}; }), 14 + 40 + 10), streamRead},
+        {"ends inside the colour table", varied([](auto& f) {
+             f.bitCount = 8; f.colourTable = grey(10); f.pixels = {}; }), streamRead},
+        {"a core colour table cut short", varied([](auto& f) {
+             f.headerSize = 12; f.bitCount = 1; f.colourTable = grey(1); f.pixels = {}; }), streamRead},
+        {"colours used beyond the file", varied([](auto& f) { f.coloursUsed = 0xFFFFFFFF; }), streamRead},
+        {"pixel memory near 2^64", varied([](auto& f) {
+             f.width = INT_MAX; f.height = INT_MAX; f.bitCount = 32; }), outOfMemory},
+        {"70000 by 70000 at 24 bits", varied([](auto& f) { f.width = 70000; f.height = -70000; }), outOfMemory},
+        {"70000 by 70000 run-length", varied([](auto& f) {
+             f.width = 70000; f.height = 70000; f.bitCount = 8; f.compression = 1; f.colourTable = grey(256); }), outOfMemory},
     };
     for (const FailureCase& c : cases)
         EXPECT_EQ(outcomeOf(c.file), c.outcome) << c.name;
@@ -102,8 +108,8 @@ TEST(BitmapReader, FailsWithTheMessageOfEachBadLayout)
 TEST(BitmapReader, EachFailureHasItsKind)
 {
     EXPECT_THROW(readBytes(cut(bitmapFile(onePixel()), 10)), EReadError);
-    EXPECT_THROW(readBytes(bitmapFile(with(onePixel(), [](auto& f) { f.planes = 3; }))), EInvalidGraphic);
-    EXPECT_THROW(readBytes(bitmapFile(with(onePixel(), [](auto& f) { f.width = 1 << 30; f.height = 1 << 30; }))), EOutOfMemory);
+    EXPECT_THROW(readBytes(varied([](auto& f) { f.planes = 3; })), EInvalidGraphic);
+    EXPECT_THROW(readBytes(varied([](auto& f) { f.width = 1 << 30; f.height = 1 << 30; })), EOutOfMemory);
 }
 
 TEST(BitmapReader, EmptyFileIsAZeroByZeroBitmap)
@@ -117,8 +123,8 @@ TEST(BitmapReader, ZeroWidthOrHeightGivesAnEmptyBitmapOfThatSize)
 {
     struct Case { std::int32_t width, height; int shownHeight; };
     for (const Case c : {Case{0, 5, 5}, Case{7, 0, 0}, Case{0, -5, 5}, Case{0, 0, 0}}) {
-        const auto graphic = readBytes(bitmapFile(with(onePixel(), [&](auto& f) {
-            f.width = c.width; f.height = c.height; f.pixels = {}; })));
+        const auto graphic = readBytes(varied([&](auto& f) {
+            f.width = c.width; f.height = c.height; f.pixels = {}; }));
         EXPECT_EQ(graphic->width(), c.width);
         EXPECT_EQ(graphic->height(), c.shownHeight);
     }
@@ -127,9 +133,9 @@ TEST(BitmapReader, ZeroWidthOrHeightGivesAnEmptyBitmapOfThatSize)
 TEST(BitmapReader, NegativeHeightStoresRowsTopToBottom)
 {
     const auto file = [](std::int32_t height) {
-        return bitmapFile(with(onePixel(), [&](auto& f) {
+        return varied([&](auto& f) {
             f.bitCount = 8; f.colourTable = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)}; f.coloursUsed = 3;
-            f.height = height; f.pixels = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}; }));
+            f.height = height; f.pixels = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}; });
     };
     const auto topDown = readBytes(file(-3));
     EXPECT_EQ(topDown->height(), 3);
@@ -139,7 +145,7 @@ TEST(BitmapReader, NegativeHeightStoresRowsTopToBottom)
 
 TEST(BitmapReader, HeightMinus100ReportsHeight100)
 {
-    const auto graphic = readBytes(bitmapFile(with(onePixel(), [](auto& f) { f.height = -100; f.width = 3; })));
+    const auto graphic = readBytes(varied([](auto& f) { f.height = -100; f.width = 3; }));
     EXPECT_EQ(graphic->width(), 3);
     EXPECT_EQ(graphic->height(), 100);
 }
@@ -147,24 +153,24 @@ TEST(BitmapReader, HeightMinus100ReportsHeight100)
 TEST(BitmapReader, PixelsStartRightAfterTheColourTableWhateverTheOffset)
 {
     // The offset field points past a gap; the gap's first byte is still the pixel.
-    const Bytes file = bitmapFile(with(onePixel(), [](auto& f) {
+    const Bytes file = varied([](auto& f) {
         f.bitCount = 8; f.coloursUsed = 2; f.colourTable = {qRgb(1, 1, 1), qRgb(200, 0, 0)};
-        f.gap = {1, 0, 0, 0}; f.pixels = {0, 0, 0, 0}; }));
+        f.gap = {1, 0, 0, 0}; f.pixels = {0, 0, 0, 0}; });
     EXPECT_EQ(rowsOf(file), (Rows{{qRgb(200, 0, 0)}}));
 }
 
 TEST(BitmapReader, FileCutInsideItsPixelsLoadsWithZerosForTheMissingTopRows)
 {
     // Four rows of one 24-bit pixel, bottom to top: red, green, then two bytes of the third row.
-    const Bytes file = bitmapFile(with(onePixel(), [](auto& f) {
-        f.height = 4; f.pixels = {0, 0, 255, 0, 0, 255, 0, 0, 7, 8}; }));
+    const Bytes file = varied([](auto& f) {
+        f.height = 4; f.pixels = {0, 0, 255, 0, 0, 255, 0, 0, 7, 8}; });
     EXPECT_EQ(rowsOf(file), (Rows{{qRgb(0, 0, 0)}, {qRgb(0, 8, 7)}, {qRgb(0, 255, 0)}, {qRgb(255, 0, 0)}}));
 }
 
 TEST(BitmapReader, ImageSizeSmallerThanTheRowsReadsOnlyThatMany)
 {
-    const Bytes file = bitmapFile(with(onePixel(), [](auto& f) {
-        f.height = 2; f.imageSize = 4; f.pixels = {0, 0, 255, 0, 255, 0, 0, 0}; }));
+    const Bytes file = varied([](auto& f) {
+        f.height = 2; f.imageSize = 4; f.pixels = {0, 0, 255, 0, 255, 0, 0, 0}; });
     EXPECT_EQ(rowsOf(file), (Rows{{qRgb(0, 0, 0)}, {qRgb(255, 0, 0)}}));
 }
 
@@ -172,8 +178,8 @@ TEST(BitmapReader, MoreThan256ColoursUsesTheFirst256AndSkipsTheRest)
 {
     std::vector<QRgb> table = grey(256);
     table.resize(300, qRgb(9, 9, 9));
-    const Bytes file = bitmapFile(with(onePixel(), [&](auto& f) {
-        f.bitCount = 8; f.coloursUsed = 300; f.colourTable = table; f.pixels = {255, 0, 0, 0}; }));
+    const Bytes file = varied([&](auto& f) {
+        f.bitCount = 8; f.coloursUsed = 300; f.colourTable = table; f.pixels = {255, 0, 0, 0}; });
     EXPECT_EQ(rowsOf(file), (Rows{{qRgb(255, 255, 255)}}));
 }
 
@@ -273,10 +279,10 @@ TEST(BitmapReader, DecodesRunLengthDataAndCutsItOffAtTheEdges)
     for (int i = 0; i < 16; ++i)
         table.push_back(qRgb(i, 100 + i, 200));
     for (const RunLengthCase& c : cases) {
-        const Bytes file = bitmapFile(with(onePixel(), [&](auto& f) {
+        const Bytes file = varied([&](auto& f) {
             f.bitCount = std::uint16_t(c.bitCount); f.compression = c.bitCount == 8 ? 1 : 2;
             f.width = c.width; f.height = c.height; f.coloursUsed = 16; f.colourTable = table;
-            f.imageSize = std::uint32_t(c.data.size()); f.pixels = c.data; }));
+            f.imageSize = std::uint32_t(c.data.size()); f.pixels = c.data; });
         Rows expected;
         for (const auto& row : c.indexes) {
             expected.emplace_back();
@@ -290,9 +296,9 @@ TEST(BitmapReader, DecodesRunLengthDataAndCutsItOffAtTheEdges)
 TEST(BitmapGraphic, DrawsOnlyTheExposedPartAtTheOrigin)
 {
     // 3 by 2, 24 bits: bottom row red green blue, top row white grey black.
-    const auto graphic = readBytes(bitmapFile(with(onePixel(), [](auto& f) {
+    const auto graphic = readBytes(varied([](auto& f) {
         f.width = 3; f.height = 2;
-        f.pixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 128, 128, 128, 0, 0, 0, 0, 0, 0}; })));
+        f.pixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 128, 128, 128, 0, 0, 0, 0, 0, 0}; }));
     QImage target(8, 8, QImage::Format_RGB32);
     const QRgb paper = qRgb(1, 2, 3);
     target.fill(paper);
@@ -336,7 +342,7 @@ TEST(BitmapGraphic, DrawsTheSameColoursAsItsImage)
 TEST(BitmapReader, LoadsThroughThePictureFromARealFile)
 {
     TempFolder folder;
-    const Bytes bmp = bitmapFile(with(onePixel(), [](auto& f) { f.width = 1; f.height = -2; f.pixels = {1, 2, 3, 0, 4, 5, 6, 0}; }));
+    const Bytes bmp = varied([](auto& f) { f.width = 1; f.height = -2; f.pixels = {1, 2, 3, 0, 4, 5, 6, 0}; });
     const std::string path = folder.write("photo.Bmp", std::vector<unsigned char>(bmp.begin(), bmp.end()));
     const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
     const std::string fake = folder.write("fake.bmp", std::vector<unsigned char>(jpeg.begin(), jpeg.end()));
@@ -356,6 +362,30 @@ TEST(BitmapReader, LoadsThroughThePictureFromARealFile)
         EXPECT_EQ(failure.message(), invalid);
     }
     EXPECT_EQ(picture.graphic(), bitmap);
+}
+
+TEST(BitmapReader, ReadsAStoredRecordUpToItsByteCountOnly)
+{
+    // A bitmap cut inside its second row, then bytes of whatever follows the record.
+    std::vector<QRgb> table = grey(256);
+    table.resize(260, qRgb(9, 9, 9));
+    const Bytes bmp = cut(varied([&](auto& f) {
+        f.bitCount = 8; f.width = 2; f.height = 2; f.coloursUsed = 260; f.colourTable = table;
+        f.pixels = {200, 1, 0, 0, 100, 150, 0, 0}; }),
+        14 + 40 + 260 * 4 + 5);
+    Bytes record = {7, 'T', 'B', 'i', 't', 'm', 'a', 'p'};
+    put32(record, std::uint32_t(bmp.size()));
+    record.insert(record.end(), bmp.begin(), bmp.end());
+    record.insert(record.end(), {50, 50, 50, 50});
+
+    MemorySource source(record);
+    Picture picture;
+    picture.readStoredRecord(source);
+    ASSERT_EQ(picture.height(), 2);
+    const auto* bitmap = dynamic_cast<const BitmapGraphic*>(picture.graphic());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(rowsOf(bitmap->toImage()), (Rows{{qRgb(100, 100, 100), qRgb(0, 0, 0)}, {qRgb(200, 200, 200), qRgb(1, 1, 1)}}));
+    EXPECT_EQ(source.remaining(), 4u);
 }
 
 }  // namespace

@@ -202,8 +202,8 @@ bool ViewerRun::waitForPicture(Rgb colour, int width, int height) const
     return waitUntil([&] {
         const ScreenShot shot(display(), {layout_.pictureX, layout_.pictureY, width + 2, height + 2});
         auto at = [&](int x, int y) { return shot.at(layout_.pictureX + x, layout_.pictureY + y); };
-        return near(at(1, 1), colour, kTolerance) && near(at(width - 2, height - 2), colour, kTolerance) &&
-               near(at(width + 1, 1), kSkyBlue, 3) && near(at(1, height + 1), kSkyBlue, 3);
+        return near(at(0, 0), colour, kTolerance) && near(at(width - 1, height - 1), colour, kTolerance) &&
+               near(at(width, 0), kSkyBlue, 3) && near(at(0, height), kSkyBlue, 3);
     });
 }
 

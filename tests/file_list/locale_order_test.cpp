@@ -44,8 +44,27 @@ INSTANTIATE_TEST_SUITE_P(Names, LocaleOrder, testing::Values(
               {"\xe9.jpg", "\xe8.jpg", "a.jpg"}, {"a.jpg", "\xe8.jpg", "\xe9.jpg"}},
     OrderCase{"C: names that decode alike, in byte order", "C.UTF-8",
               {"\xe9.jpg", "\xe8.jpg"}, {"\xe8.jpg", "\xe9.jpg"}},
+    OrderCase{"C: a shared first sixteen bytes, told apart later", "C.UTF-8",
+              {"holiday_2004_summer_b.jpg", "HOLIDAY_2004_SUMMER_A.jpg", "holiday_2004_summer.jpg"},
+              {"holiday_2004_summer.jpg", "HOLIDAY_2004_SUMMER_A.jpg", "holiday_2004_summer_b.jpg"}},
+    OrderCase{"C: beyond ASCII, folded too", "C.UTF-8",
+              {"\xc4\x8c.jpg", "z.jpg", "\xc4\x8d.jpg", "A.jpg"}, {"A.jpg", "z.jpg", "\xc4\x8c.jpg", "\xc4\x8d.jpg"}},
+    OrderCase{"C: an ASCII name before a longer non-ASCII one", "C.UTF-8",
+              {"ab\xc3\xa9.jpg", "AB.jpg", "ab"}, {"ab", "AB.jpg", "ab\xc3\xa9.jpg"}},
     OrderCase{"nothing to sort", "C.UTF-8", {}, {}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(SortForDisplay, EachTextStandsBesideItsName)
+{
+    for (const char* locale : {"C.UTF-8", "sk_SK.UTF-8"}) {
+        const DisplayOrder sorted =
+            sortForDisplay({"b.jpg", "\xe9.jpg", "A.jpg", "\xc4\x8d.jpg"}, QLocale(QString::fromLatin1(locale)));
+        ASSERT_EQ(sorted.names.size(), 4u) << locale;
+        ASSERT_EQ(sorted.texts.size(), 4) << locale;
+        for (std::size_t row = 0; row < sorted.names.size(); ++row)
+            EXPECT_EQ(sorted.texts[static_cast<qsizetype>(row)], nameText(sorted.names[row])) << locale << " row " << row;
+    }
+}
 
 TEST(NameText, InvalidBytesShowAsReplacementCharacters)
 {

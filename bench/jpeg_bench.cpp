@@ -1,0 +1,235 @@
+// The viewer's JPEG path on a 24 MP photo beside bare references, in one run. Prints the medians'
+// ratios at the end. Run with --benchmark_repetitions=9 (see README).
+
+#include "bench/jpeg_photo.h"
+#include "bench/jpeg_reference.h"
+#include "picture/format_table.h"
+#include "picture/jpeg_graphic.h"
+#include "picture/picture.h"
+
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vizorel::bench {
+namespace {
+
+// The picture area of a maximised main window.
+const QSize region(849, 665);
+
+std::vector<std::uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A few places in the picture, so that repaints do not all read the same cached lines.
+QRect exposedAt(int i, QSize picture)
+{
+    const int x = (i * 1237) % (picture.width() - region.width());
+    const int y = (i * 811) % (picture.height() - region.height());
+    return {QPoint(x, y), region};
+}
+
+void drawRegion(Picture& picture, QPainter& painter, const QRect& exposed)
+{
+    picture.draw(painter, -exposed.topLeft(), exposed);
+}
+
+void referencePlainRead(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainRead(photo.path));
+}
+
+void viewerLoad(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    registerJpegFormats();
+    Picture picture;
+    for (auto _ : state)
+        picture.loadFromFile(photo.path);
+}
+
+void referenceBareDecode(benchmark::State& state)
+{
+    const auto file = fileBytes(photo24mp(state.range(0) != 0).path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareDecode(file));
+}
+
+// The first draw after a load: decode and paint of the visible region. With `reuse`, the load
+// replaced a decoded photo of the same size, as when stepping through one camera's photos.
+void viewerFirstDraw(benchmark::State& state)
+{
+    const bool reuse = state.range(0) != 0;
+    const Photo photo = photo24mp(state.range(1) != 0);
+    registerJpegFormats();
+    QImage viewport(region, QImage::Format_RGB32);
+    QPainter painter(&viewport);
+    auto picture = std::make_unique<Picture>();
+    picture->loadFromFile(photo.path);
+    drawRegion(*picture, painter, exposedAt(0, {photo.width, photo.height}));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!reuse)
+            picture = std::make_unique<Picture>();
+        picture->loadFromFile(photo.path);
+        state.ResumeTiming();
+        drawRegion(*picture, painter, exposedAt(0, {photo.width, photo.height}));
+    }
+}
+
+void viewerRepaint(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    registerJpegFormats();
+    QImage viewport(region, QImage::Format_RGB32);
+    QPainter painter(&viewport);
+    Picture picture;
+    picture.loadFromFile(photo.path);
+    drawRegion(picture, painter, exposedAt(0, {photo.width, photo.height}));
+    int i = 0;
+    for (auto _ : state)
+        drawRegion(picture, painter, exposedAt(++i % 16, {photo.width, photo.height}));
+}
+
+// The same repaint from an image no larger than the region: what a repaint costs in proportion.
+void referenceRepaintSmall(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    registerJpegFormats();
+    Picture picture;
+    picture.loadFromFile(photo.path);
+    auto* jpeg = dynamic_cast<JpegGraphic*>(const_cast<Graphic*>(picture.graphic()));
+    jpeg->decode();
+    const QImage small = jpeg->image().copy(QRect(QPoint(0, 0), region));
+    QImage viewport(region, QImage::Format_RGB32);
+    QPainter painter(&viewport);
+    for (auto _ : state)
+        painter.drawImage(QPoint(0, 0), small);
+}
+
+// The same repaint from a 32-bit copy of the picture, the form the window system blits fastest.
+void referenceRepaint32(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    registerJpegFormats();
+    Picture picture;
+    picture.loadFromFile(photo.path);
+    auto* jpeg = dynamic_cast<JpegGraphic*>(const_cast<Graphic*>(picture.graphic()));
+    jpeg->decode();
+    const QImage wide = jpeg->image().convertToFormat(QImage::Format_RGB32);
+    QImage viewport(region, QImage::Format_RGB32);
+    QPainter painter(&viewport);
+    int i = 0;
+    for (auto _ : state) {
+        const QRect exposed = exposedAt(++i % 16, wide.size());
+        painter.drawImage(QPoint(0, 0), wide, exposed);
+    }
+}
+
+long statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+// Peak resident memory of loading and drawing the photo, above what the process held before.
+void viewerPeakMemory(benchmark::State& state)
+{
+    const Photo photo = photo24mp(state.range(0) != 0);
+    registerJpegFormats();
+    QImage viewport(region, QImage::Format_RGB32);
+    double peakMb = 0;
+    for (auto _ : state) {
+        auto picture = std::make_unique<Picture>();
+        const long baseline = statusKilobytes("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";  // restarts VmHWM from the current size
+        {
+            QPainter painter(&viewport);
+            picture->loadFromFile(photo.path);
+            drawRegion(*picture, painter, exposedAt(0, {photo.width, photo.height}));
+        }
+        peakMb = (statusKilobytes("VmHWM:") - baseline) / 1024.0;
+        picture.reset();
+    }
+    const double fileMb = static_cast<double>(fileBytes(photo.path).size()) / (1024.0 * 1024.0);
+    const double pixelsMb = 3.0 * photo.width * photo.height / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peakMb;
+    state.counters["bound_MiB"] = 1.1 * (fileMb + pixelsMb);
+    state.counters["file_MiB"] = fileMb;
+}
+
+BENCHMARK(referencePlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(referenceBareDecode)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDraw)->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(referenceBareDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDraw)->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(referenceRepaintSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(referenceRepaint32)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(viewerPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the medians (or the single runs, without repetitions) to print their ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
+                medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        std::printf("\nRatios of medians (aim in brackets):\n");
+        ratio("load / plain read                         [<= 1.2]", "viewerLoad/real_time", "referencePlainRead/real_time");
+        ratio("first draw, same-size predecessor / bare   [<= 1.0, aim 0.8]", "viewerFirstDraw/1/0/real_time", "referenceBareDecode/0/real_time");
+        ratio("first draw, fresh memory / bare            ", "viewerFirstDraw/0/0/real_time", "referenceBareDecode/0/real_time");
+        ratio("progressive first draw, reuse / bare       ", "viewerFirstDraw/1/1/real_time", "referenceBareDecode/1/real_time");
+        ratio("repaint 849x665 of 24 MP / of 849x665 image [~1: in proportion to the region]", "viewerRepaint/real_time", "referenceRepaintSmall/real_time");
+        ratio("repaint 849x665, 24-bit / 32-bit           ", "viewerRepaint/real_time", "referenceRepaint32/real_time");
+    }
+
+private:
+    void ratio(const char* what, const std::string& numerator, const std::string& denominator) const
+    {
+        const auto n = medians_.find(numerator), d = medians_.find(denominator);
+        if (n != medians_.end() && d != medians_.end() && d->second > 0)
+            std::printf("  %s  %.2f\n", what, n->second / d->second);
+    }
+
+    std::map<std::string, double> medians_;
+};
+
+}  // namespace
+}  // namespace vizorel::bench
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    vizorel::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
