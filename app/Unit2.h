@@ -12,8 +12,8 @@ class TForm2 : public QDialog {
     Q_OBJECT
 
 public:
-    // Built hidden. The owner only owns it: the window is a window of its own, kept neither above
-    // the owner nor in the taskbar.
+    // Built hidden. A window of its own, whether or not an owner is given: kept neither above the
+    // main window nor in the taskbar, and never keeping the program running.
     explicit TForm2(QWidget* owner = nullptr);
 
     QTextEdit* Memo1 = nullptr;

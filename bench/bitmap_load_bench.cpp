@@ -1,8 +1,10 @@
 // Loading a 24-megapixel 24-bit bitmap file, beside one read() of its pixel array into freshly
-// allocated memory: the least any loader must do. The file is made in /tmp for the run and removed.
-#include "picture/bitmap_graphic.h"
+// allocated memory: the least any loader must do. Then drawing a screenful of it. The file is made in
+// /tmp for the run and removed.
 #include "picture/picture.h"
 
+#include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -91,6 +93,31 @@ void readPixelArray(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pixelBytes));
 }
 
+// One screenful of the same bitmap, as a paint after scrolling asks for it, beside drawing an image
+// that already holds those colours.
+void drawScreenful(benchmark::State& state)
+{
+    vizorel::Picture picture;
+    picture.loadFromFile(benchFile);
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    const QRect exposed(1000, 1000, 1920, 1080);
+    for (auto _ : state) {
+        QPainter painter(&screen);
+        picture.draw(painter, -exposed.topLeft(), exposed);
+    }
+}
+
+void drawConvertedImage(benchmark::State& state)
+{
+    QImage converted(1920, 1080, QImage::Format_RGB32);
+    converted.fill(Qt::gray);
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&screen);
+        painter.drawImage(QPoint(0, 0), converted);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +126,8 @@ int main(int argc, char** argv)
     benchFile = writeBitmap();
     benchmark::RegisterBenchmark("bitmap/load_24mp_24bit", loadBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("bitmap/read_pixel_array", readPixelArray)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("bitmap/draw_1920x1080_part", drawScreenful)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("bitmap/draw_converted_1920x1080", drawConvertedImage)->Unit(benchmark::kMillisecond);
     int status = 0;
     try {
         benchmark::RunSpecifiedBenchmarks();

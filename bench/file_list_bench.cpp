@@ -1,7 +1,9 @@
 // Reading and showing a folder of 100,000 files (a third *.jpg, a third *.BMP, a third other) with
 // the file list, beside `ls -1` of the same folder in the same locale, in one run. The folder is made
 // under /tmp when the program starts and removed when it ends. Wall-clock times; medians and the
-// ratio of the list to `ls -1` are printed at the end.
+// ratio of the list to `ls -1` are printed at the end. Run with
+//   file_list_bench --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// so that both sides of a ratio meet the same load on a shared machine.
 #include "browse/file_list_box.h"
 #include "platform/current_directory.h"
 #include "platform/folder_entries.h"
@@ -19,12 +21,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
-
-extern char** environ;
 
 namespace {
 

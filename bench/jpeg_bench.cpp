@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -187,6 +188,8 @@ BENCHMARK(viewerPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMil
 // Keeps the medians (or the single runs, without repetitions) to print their ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {

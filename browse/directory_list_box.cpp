@@ -200,11 +200,14 @@ void TDirectoryListBox::build()
 {
     created_ = true;
     distinguishesCase_ = volumeDistinguishesCase(fileSystemTypeOf(directory_));
-    std::vector<FolderEntry> entries = folderEntries(directory_, listSubfolders(directory_));
+    DisplayOrder subfolders = listSubfolders(directory_);
+    std::vector<FolderEntry> entries = folderEntries(directory_, std::move(subfolders.names));
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(entries.size()));
-    for (const FolderEntry& entry : entries)
-        texts.push_back(nameText(entry.name));
+    const std::size_t above = entries.size() - static_cast<std::size_t>(subfolders.texts.size());
+    for (std::size_t row = 0; row < above; ++row)
+        texts.push_back(nameText(entries[row].name));
+    texts.append(std::move(subfolders.texts));
     clearTypeAhead();
     clear();
     entries_ = std::move(entries);

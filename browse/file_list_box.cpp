@@ -39,23 +39,26 @@ void TFileListBox::reread()
     changeDirectory(directory_);
     DisplayOrder sorted = sortForDisplay(matchingFileNames(directory_, mask()));
     clearTypeAhead();
-    showTexts(sorted.texts);
+    showRows(sorted);
     names_ = std::move(sorted.names);
     selectRow(-1);
 }
 
-void TFileListBox::showTexts(const QStringList& texts)
+void TFileListBox::showRows(const DisplayOrder& sorted)
 {
-    // Rows are rewritten in place, and a row whose text stays costs nothing: a click in the folder
-    // list reads the same folder twice in a row, and large folders change little between readings.
-    const int rows = static_cast<int>(texts.size());
+    // Rows are rewritten in place, and only where the name changed: a click in the folder list
+    // reads the same folder twice in a row, and large folders change little between readings.
+    const int rows = static_cast<int>(sorted.names.size());
     if (count() > rows)
         model()->removeRows(rows, count() - rows);
     const int kept = count();
-    for (int row = 0; row < kept; ++row)
-        item(row)->setText(texts[row]);
+    for (int row = 0; row < kept; ++row) {
+        const auto index = static_cast<std::size_t>(row);
+        if (index >= names_.size() || names_[index] != sorted.names[index])
+            item(row)->setText(sorted.texts[row]);
+    }
     if (rows > kept)
-        addItems(texts.mid(kept));
+        addItems(sorted.texts.mid(kept));
 }
 
 void TFileListBox::setItemIndex(int k)

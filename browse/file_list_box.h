@@ -1,8 +1,10 @@
 #pragma once
 // The file list: the picture files of one folder, sorted, nothing selected after each reading. It is
-// the record of the current picture: its selection is the current position. count() is the list's.
+// the record of the current picture: its selection is the current position, and count() (the
+// list widget's own) the entry count.
 
 #include "browse/pick_list.h"
+#include "platform/locale_order.h"
 
 #include <string>
 #include <vector>
@@ -37,7 +39,8 @@ public:
     std::string mask() const { return "*.bmp;*.jpg"; }
 
 private:
-    void showTexts(const QStringList& texts);
+    // Brings the rows to the sorted names, while names_ still holds the rows shown.
+    void showRows(const DisplayOrder& sorted);
 
     std::string directory_;
     // The names as the folder holds them, row for row; the shown texts may have lost bytes.

@@ -42,7 +42,7 @@ PickList::PickList(QWidget* parent) : QListWidget(parent), clock_(steadyClock())
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(this));
-    // Like a plain list box: names that are too long are cut at the right edge.
+    // Like a plain list box, no sideways scrolling: a name too long for the width ends in "...".
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
@@ -132,7 +132,8 @@ void PickList::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        openHighlighted();
+        if (!none)
+            openHighlighted();
         return;
     case Qt::Key_Backspace: {
         typeAhead_.backspace(clock_());

@@ -23,8 +23,8 @@ public:
 
     // The highlighted entry, -1 when none.
     int selectedRow() const;
-    // Highlights entry `row` and scrolls it into view; -1 removes the highlight. No click is
-    // reported. Rows outside the list are the caller's to refuse.
+    // Highlights entry `row` and scrolls it into view; -1, or any row outside the list, removes the
+    // highlight. No click is reported.
     void selectRow(int row);
 
     // The clock type-ahead measures pauses with, in milliseconds; tests set their own.
@@ -37,7 +37,8 @@ signals:
     void clickReported();
 
 protected:
-    // Enter, or a double click on an entry (after the click of its first press). Nothing by default.
+    // Enter while an entry is highlighted, or a double click on an entry (after the click of its
+    // first press). Nothing by default.
     virtual void openHighlighted() {}
 
     // Forgets the type-ahead text; for subclasses that build their entries anew.

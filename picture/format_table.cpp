@@ -73,11 +73,11 @@ std::string extensionOf(std::string_view path)
     return std::string(path.substr(mark + 1));
 }
 
-std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in)
+std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, MemoryBlock& spareFile)
 {
     switch (kind) {
     case GraphicKind::Bitmap: return readBitmap(in);
-    case GraphicKind::Jpeg: return readJpeg(in);
+    case GraphicKind::Jpeg: return readJpeg(in, spareFile);
     // Icons and metafiles are known by name only: the viewer never draws them.
     case GraphicKind::Icon: throw EInvalidGraphic(messages::iconInvalid);
     case GraphicKind::Metafile: throw EInvalidGraphic(messages::metafileInvalid);

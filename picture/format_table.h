@@ -10,6 +10,7 @@ namespace vizorel {
 
 class ByteSource;
 class Graphic;
+class MemoryBlock;
 
 enum class GraphicKind { Metafile, Icon, Bitmap, Jpeg };
 
@@ -33,7 +34,8 @@ const FormatRow* findFormatByKindName(std::string_view kindName);
 // What follows the last "." of the path, when that dot comes after the last "/"; else empty.
 std::string extensionOf(std::string_view path);
 
-// A new graphic of the kind, read from the source by that kind's reader.
-std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in);
+// A new graphic of the kind, read from the source by that kind's reader. The JPEG reader copies the
+// file into `spareFile` when that suits (see pixel_memory.h).
+std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, MemoryBlock& spareFile);
 
 }  // namespace vizorel

@@ -23,11 +23,15 @@ public:
     // decode fails.
     virtual void draw(QPainter& painter, QPoint origin, const QRect& exposed) = 0;
 
-    // The picture hands the pixel memory of the graphic it discards to the one that replaces it;
-    // a graphic that decodes later may keep it and decode into it. After releasing, a graphic is
-    // only destroyed.
-    virtual PixelMemory releasePixelMemory() { return {}; }
-    virtual void offerPixelMemory(PixelMemory) {}
+    // What the picture takes from the graphic it discards: its pixel memory goes to the graphic
+    // that replaces it, which may decode into it; its file memory is kept for the next load. After
+    // releasing, a graphic is only destroyed.
+    struct ReusableMemory {
+        MemoryBlock pixels;
+        MemoryBlock file;
+    };
+    virtual ReusableMemory releaseMemory() { return {}; }
+    virtual void offerPixelMemory(MemoryBlock) {}
 };
 
 }  // namespace vizorel

@@ -75,7 +75,7 @@ void readCmykRows(jpeg_decompress_struct& info, std::uint8_t* firstRow, std::siz
 
 }  // namespace
 
-JpegGraphic::JpegGraphic(std::unique_ptr<std::uint8_t[]> file, std::size_t fileSize, int width, int height, JpegOutput output)
+JpegGraphic::JpegGraphic(MemoryBlock file, std::size_t fileSize, int width, int height, JpegOutput output)
     : file_(std::move(file)), fileSize_(fileSize), headerWidth_(width), headerHeight_(height), output_(output)
 {
 }
@@ -104,13 +104,14 @@ void JpegGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
     paint(painter, origin, exposed);
 }
 
-PixelMemory JpegGraphic::releasePixelMemory()
+Graphic::ReusableMemory JpegGraphic::releaseMemory()
 {
     image_ = QImage();
-    return std::move(pixels_);
+    fileSize_ = 0;
+    return {std::move(pixels_), std::move(file_)};
 }
 
-void JpegGraphic::offerPixelMemory(PixelMemory memory)
+void JpegGraphic::offerPixelMemory(MemoryBlock memory)
 {
     if (!decoded_)
         pixels_ = std::move(memory);

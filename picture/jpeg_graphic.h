@@ -21,15 +21,15 @@ enum class JpegOutput { TrueColour, EightBit };
 class JpegGraphic final : public Graphic {
 public:
     // `file` holds `fileSize` bytes, every byte of the file; `width` and `height` are its header's.
-    JpegGraphic(std::unique_ptr<std::uint8_t[]> file, std::size_t fileSize, int width, int height, JpegOutput output);
+    JpegGraphic(MemoryBlock file, std::size_t fileSize, int width, int height, JpegOutput output);
 
     // The header's size until the first draw, the decoded image's size from then on (0 x 0 when the
     // decode failed before the image was sized).
     int width() const override;
     int height() const override;
     void draw(QPainter& painter, QPoint origin, const QRect& exposed) override;
-    PixelMemory releasePixelMemory() override;
-    void offerPixelMemory(PixelMemory memory) override;
+    ReusableMemory releaseMemory() override;
+    void offerPixelMemory(MemoryBlock memory) override;
 
     // What the first draw does: decodes once, raising "JPEG error #%d" or "Out of memory" when that
     // fails; later calls do nothing.
@@ -38,14 +38,14 @@ public:
     // Null until decoded; empty or partly filled after a failed decode. Its pixels are the graphic's
     // and live only as long as the graphic.
     const QImage& image() const { return image_; }
-    std::span<const std::uint8_t> file() const { return {file_.get(), fileSize_}; }
+    std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
 
 private:
     void decodeInto();
     void paint(QPainter& painter, QPoint origin, const QRect& exposed) const;
     void blankRowsFrom(int row);
 
-    std::unique_ptr<std::uint8_t[]> file_;
+    MemoryBlock file_;
     std::size_t fileSize_;
     int headerWidth_;
     int headerHeight_;

@@ -15,22 +15,32 @@ namespace {
 
 JpegOutput defaultOutput = JpegOutput::TrueColour;
 
-std::unique_ptr<std::uint8_t[]> copyWhole(ByteSource& in, std::size_t size)
+MemoryBlock copyWhole(ByteSource& in, std::size_t size, MemoryBlock& spare)
 {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    try {
-        // Not zeroed: the read overwrites every byte, and zeroing would touch every page twice.
-        bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    } catch (const std::bad_alloc&) {
-        throw EStreamError(messages::memoryStreamOutOfMemory);
+    MemoryBlock bytes;
+    if (spare.suits(size)) {
+        bytes = std::move(spare);
+    } else {
+        spare = MemoryBlock();
+        try {
+            bytes = MemoryBlock::allocate(size);
+        } catch (const std::bad_alloc&) {
+            throw EStreamError(messages::memoryStreamOutOfMemory);
+        }
     }
-    in.read(bytes.get(), size);
+    in.read(bytes.data(), size);
     return bytes;
 }
 
 }  // namespace
 
 std::unique_ptr<Graphic> readJpeg(ByteSource& in)
+{
+    MemoryBlock none;
+    return readJpeg(in, none);
+}
+
+std::unique_ptr<Graphic> readJpeg(ByteSource& in, MemoryBlock& spare)
 {
     // A copy larger than the machine's memory is refused without being tried: it could only fail,
     // or succeed on paper and then drive the machine into the OOM killer while being read.
@@ -39,8 +49,8 @@ std::unique_ptr<Graphic> readJpeg(ByteSource& in)
     if (remaining > std::numeric_limits<std::size_t>::max() / 2 || (physical > 0 && remaining > physical))
         throw EStreamError(messages::memoryStreamOutOfMemory);
     const auto size = static_cast<std::size_t>(remaining);
-    std::unique_ptr<std::uint8_t[]> file = copyWhole(in, size);
-    const JpegSize header = size > 0 ? readJpegHeader({file.get(), size}) : JpegSize{};
+    MemoryBlock file = copyWhole(in, size, spare);
+    const JpegSize header = size > 0 ? readJpegHeader({file.data(), size}) : JpegSize{};
     return std::make_unique<JpegGraphic>(std::move(file), size, header.width, header.height, defaultOutput);
 }
 

@@ -137,7 +137,7 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
 std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource& in)
 {
     try {
-        return readGraphic(kind, in);
+        return readGraphic(kind, in, spareFile_);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(messages::outOfMemory);
     }
@@ -145,8 +145,12 @@ std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource
 
 void Picture::replace(std::unique_ptr<Graphic> graphic)
 {
-    if (graphic_ && graphic)
-        graphic->offerPixelMemory(graphic_->releasePixelMemory());
+    if (graphic_) {
+        Graphic::ReusableMemory left = graphic_->releaseMemory();
+        if (graphic)
+            graphic->offerPixelMemory(std::move(left.pixels));
+        spareFile_ = std::move(left.file);
+    }
     graphic_ = std::move(graphic);
     if (changeNotice_)
         changeNotice_();

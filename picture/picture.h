@@ -2,6 +2,8 @@
 // The picture the picture control shows: no graphic or one, owned; replaced only by a load that
 // succeeds.
 
+#include "picture/pixel_memory.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,10 +42,11 @@ public:
     void draw(QPainter& painter, QPoint origin, const QRect& exposed);
 
 private:
-    static std::unique_ptr<Graphic> readGraphicOrFail(GraphicKind kind, ByteSource& in);
+    std::unique_ptr<Graphic> readGraphicOrFail(GraphicKind kind, ByteSource& in);
     void replace(std::unique_ptr<Graphic> graphic);
 
     std::unique_ptr<Graphic> graphic_;
+    MemoryBlock spareFile_;  // the file memory of the graphic replaced last, for the next load
     std::function<void()> changeNotice_;
 };
 

@@ -14,25 +14,41 @@ constexpr std::size_t hugePage = std::size_t{2} << 20;
 
 }  // namespace
 
-void MemoryBlock::Release::operator()(std::uint8_t* bytes) const
+void MemoryBlockRelease::operator()(std::uint8_t* bytes) const
 {
-    std::free(bytes);
+    if (mapped > 0)
+        munmap(bytes, mapped);
+    else
+        std::free(bytes);
 }
 
 MemoryBlock MemoryBlock::allocate(std::size_t bytes)
 {
     MemoryBlock block;
-    if (bytes >= 2 * hugePage && bytes <= SIZE_MAX - hugePage) {
-        // Whole huge pages, so that the kernel can back the block with them where it allows.
-        const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-        block.bytes_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(hugePage, rounded)));
-        if (block.bytes_ && getenv("NOHUGE") == nullptr)
-            madvise(block.bytes_.get(), rounded, MADV_HUGEPAGE);
-    } else {
+    if (bytes < 2 * hugePage) {
         block.bytes_.reset(static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(bytes, 1))));
+        if (!block.bytes_)
+            throw std::bad_alloc();
+        block.capacity_ = bytes;
+        return block;
     }
-    if (!block.bytes_)
+    if (bytes > SIZE_MAX / 2)
         throw std::bad_alloc();
+    // Whole huge pages on a huge-page boundary: one more page is mapped, and the slack before and
+    // after the aligned part is given back at once.
+    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* mapping = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* start = static_cast<std::uint8_t*>(mapping);
+    auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(start) + hugePage - 1) / hugePage * hugePage);
+    if (aligned > start)
+        munmap(start, static_cast<std::size_t>(aligned - start));
+    const std::size_t tail = hugePage - static_cast<std::size_t>(aligned - start);
+    if (tail > 0)
+        munmap(aligned + rounded, tail);
+    madvise(aligned, rounded, MADV_HUGEPAGE);
+    block.bytes_ = std::unique_ptr<std::uint8_t[], MemoryBlockRelease>(aligned, MemoryBlockRelease{rounded});
     block.capacity_ = bytes;
     return block;
 }

@@ -1,13 +1,20 @@
 #pragma once
 // Blocks of memory for decoded pixels and file copies. Fresh memory costs a page fault and a page
-// of zeroing per 4 KiB at its first write, which is a third of the time of decoding a photo; so a
-// picture that replaces a decoded one inherits its pixel memory, and large blocks ask for huge pages.
+// of zeroing per 4 KiB at its first write, a third of the time of decoding a photo. So the picture
+// hands the blocks of the graphic it discards on to the next decode and the next file copy, and
+// large blocks are mapped on their own and backed by huge pages where the kernel allows.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace vizorel {
+
+// Gives a block back as it was had: munmap for a mapped block, free otherwise.
+struct MemoryBlockRelease {
+    std::size_t mapped = 0;  // bytes mapped for the block; 0 when it came from malloc
+    void operator()(std::uint8_t* bytes) const;
+};
 
 class MemoryBlock {
 public:
@@ -22,11 +29,7 @@ public:
     bool suits(std::size_t bytes) const { return bytes <= capacity_ && bytes >= capacity_ / 2; }
 
 private:
-    struct Release {
-        void operator()(std::uint8_t* bytes) const;
-    };
-
-    std::unique_ptr<std::uint8_t[], Release> bytes_;
+    std::unique_ptr<std::uint8_t[], MemoryBlockRelease> bytes_;
     std::size_t capacity_ = 0;
 };
 

@@ -17,14 +17,39 @@ char lowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::vector<std::string_view> patternsOf(std::string_view mask)
+// One pattern of a mask, told once whether it is a plain "*" and suffix ("*.jpg", the masks in
+// use), which is compared directly.
+class Pattern {
+public:
+    explicit Pattern(std::string_view text)
+        : text_(text), suffixOnly_(!text.empty() && text.front() == '*' && text.find_first_of("*?", 1) == std::string_view::npos)
+    {
+    }
+
+    bool fits(std::string_view name) const
+    {
+        if (!suffixOnly_)
+            return matchesPattern(name, text_);
+        const std::string_view suffix = text_.substr(1);
+        if (name.size() < suffix.size())
+            return false;
+        const std::string_view end = name.substr(name.size() - suffix.size());
+        return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+    }
+
+private:
+    std::string_view text_;
+    bool suffixOnly_;
+};
+
+std::vector<Pattern> patternsOf(std::string_view mask)
 {
-    std::vector<std::string_view> patterns;
+    std::vector<Pattern> patterns;
     while (!mask.empty()) {
         const std::size_t end = mask.find(';');
         const std::string_view pattern = mask.substr(0, end);
         if (!pattern.empty())
-            patterns.push_back(pattern);
+            patterns.emplace_back(pattern);
         if (end == std::string_view::npos)
             break;
         mask.remove_prefix(end + 1);
@@ -51,14 +76,6 @@ struct DirCloser {
 
 bool matchesPattern(std::string_view name, std::string_view pattern)
 {
-    // "*.jpg" and the like, the masks in use: a suffix, compared directly.
-    if (pattern.size() >= 1 && pattern.front() == '*' && pattern.find_first_of("*?", 1) == std::string_view::npos) {
-        const std::string_view suffix = pattern.substr(1);
-        if (name.size() < suffix.size())
-            return false;
-        const std::string_view end = name.substr(name.size() - suffix.size());
-        return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
-    }
     // Greedy match with one remembered star: linear enough for file names, no recursion.
     std::size_t n = 0, p = 0;
     std::size_t starAt = std::string_view::npos, resumeAt = 0;
@@ -92,14 +109,14 @@ std::vector<std::string> matchingFileNames(const std::string& folder, std::strin
         close(descriptor);
         return names;
     }
-    const std::vector<std::string_view> patterns = patternsOf(mask);
+    const std::vector<Pattern> patterns = patternsOf(mask);
     while (const dirent* entry = readdir(listing.get())) {
         const std::string_view name(entry->d_name);
         if (name.empty() || name.front() == '.')
             continue;
         int fits = 0;
-        for (std::string_view pattern : patterns)
-            fits += matchesPattern(name, pattern) ? 1 : 0;
+        for (const Pattern& pattern : patterns)
+            fits += pattern.fits(name) ? 1 : 0;
         if (fits == 0 || !isRegularFile(descriptor, *entry))
             continue;
         for (int copy = 0; copy < fits; ++copy)

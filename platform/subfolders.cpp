@@ -1,7 +1,5 @@
 #include "platform/subfolders.h"
 
-#include "platform/locale_order.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,12 +27,12 @@ bool isFolder(int folder, const dirent& entry)
 
 }  // namespace
 
-std::vector<std::string> listSubfolders(const std::string& folder)
+DisplayOrder listSubfolders(const std::string& folder)
 {
     std::vector<std::string> names;
     std::unique_ptr<DIR, DirCloser> listing(opendir(folder.c_str()));
     if (!listing)
-        return names;
+        return {};
     const int descriptor = dirfd(listing.get());
     while (const dirent* entry = readdir(listing.get())) {
         // "." and ".." begin with a dot as well.
@@ -43,8 +41,7 @@ std::vector<std::string> listSubfolders(const std::string& folder)
         if (isFolder(descriptor, *entry))
             names.emplace_back(entry->d_name);
     }
-    sortInLocaleOrder(names);
-    return names;
+    return sortForDisplay(std::move(names));
 }
 
 }  // namespace vizorel

@@ -1,6 +1,7 @@
 // The main window as a user first meets it: components, start-up state, resizing, failures.
 
 #include "app/Unit1.h"
+#include "app/Unit2.h"
 #include "app/application_title.h"
 #include "app/dispatch.h"
 #include "app/image_control.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -200,6 +202,37 @@ TEST_F(MainWindowTest, AFailingHandlerShowsOneBoxWithTheTitleAndTheFullStop)
     EXPECT_EQ(window.boxes()[0].title, QStringLiteral("Picview"));
     EXPECT_EQ(window.boxes()[0].text, QStringLiteral("Bitmap image is not valid."));
     setApplicationTitle(QString());
+}
+
+TEST_F(MainWindowTest, TheMainWindowWorksWhileTheAboutWindowIsOpen)
+{
+    ShownMainWindow window(folder.path());
+    TForm1& form = window.form();
+    form.Oprograme1->trigger();
+    form.Oprograme1->trigger();
+    ShownMainWindow::settle();
+    int shown = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        shown += qobject_cast<TForm2*>(top) && top->isVisible();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Form2->BitBtn1));
+
+    QTest::mouseClick(form.ToolButton4, Qt::LeftButton);
+    ShownMainWindow::settle();
+    EXPECT_EQ(form.FileListBox1->itemIndex(), 0);
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("x: 20"));
+    QTest::mouseClick(form.FileListBox1->viewport(), Qt::LeftButton, {},
+                      form.FileListBox1->visualItemRect(form.FileListBox1->item(1)).center());
+    ShownMainWindow::settle();
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("x: 30"));
+    form.DirectoryListBox1Click(form.DirectoryListBox1);
+    EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(window.boxes().empty());
+
+    form.Ukoni1->trigger();
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(Startup, ABrokenInitialPictureEndsTheProgramWithTheApplicationErrorBox)

@@ -51,6 +51,8 @@ void FakeInput::doubleClick(int x, int y)
     moveTo(x, y);
     button(kLeftButton, true);
     button(kLeftButton, false);
+    // Qt takes two presses stamped in the same millisecond for two single clicks.
+    pause();
     button(kLeftButton, true);
     button(kLeftButton, false);
     pause();

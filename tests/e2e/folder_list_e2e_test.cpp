@@ -49,7 +49,8 @@ TEST(FolderList, OpeningASubfolderThenClickingAFileShowsItsPicture)
     writeBitmap(folder.file("pictures/inner.bmp"), 50, 40, inside);
     writeJpeg(folder.file("pictures/more.jpg"), 30, 30, {40, 40, 160});
 
-    ViewerRun viewer(desktop, folder.path());
+    // The folder list sorts in the user's locale: a Slovak user's.
+    ViewerRun viewer(desktop, folder.path(), "sk_SK.UTF-8");
     const MainWindowLayout& at = viewer.layout();
     const int folderTop = folderListTop(at.clientHeight);
     const int subfolderY = folderTop + kListBorder + kFolderItemHeight * ancestorEntries(folder.path()) + kFolderItemHeight / 2;

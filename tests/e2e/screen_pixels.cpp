@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <fstream>
 
 namespace vizorel::e2e {
 
@@ -82,6 +83,23 @@ bool ScreenShot::operator==(const ScreenShot& other) const
 Rgb pixelAt(Display* display, int x, int y)
 {
     return ScreenShot(display, {x, y, 1, 1}).at(x, y);
+}
+
+bool saveScreen(Display* display, const std::string& path)
+{
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    const ScreenShot shot(display, {0, 0, width, height});
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = shot.at(x, y);
+            const char bytes[3] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
+            out.write(bytes, 3);
+        }
+    }
+    return static_cast<bool>(out);
 }
 
 }  // namespace vizorel::e2e

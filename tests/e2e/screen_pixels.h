@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "x_windows.h"
 
@@ -41,5 +42,7 @@ private:
 };
 
 Rgb pixelAt(Display* display, int x, int y);
+// The whole screen as a binary PPM file, for a look at what a failed test saw.
+bool saveScreen(Display* display, const std::string& path);
 
 }  // namespace vizorel::e2e

@@ -92,9 +92,9 @@ TEST_F(Startup, MovingTheTaskbarToTheTopPutsTheWindowJustBelowItAtTheSameHeight)
 
 enum class Ending { MenuCommand, WindowManagerClose, AltF4 };
 
-std::string endingName(const ::testing::TestParamInfo<Ending>& info)
+const char* endingName(Ending ending)
 {
-    switch (info.param) {
+    switch (ending) {
     case Ending::MenuCommand:
         return "MenuCommand";
     case Ending::WindowManagerClose:
@@ -103,6 +103,11 @@ std::string endingName(const ::testing::TestParamInfo<Ending>& info)
         return "AltF4";
     }
     return "Unknown";
+}
+
+void PrintTo(Ending ending, std::ostream* out)
+{
+    *out << endingName(ending);
 }
 
 class Ends : public Startup, public ::testing::WithParamInterface<Ending> {};
@@ -126,7 +131,8 @@ TEST_P(Ends, WithExitCodeZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(AnyWay, Ends,
-                         ::testing::Values(Ending::MenuCommand, Ending::WindowManagerClose, Ending::AltF4), endingName);
+                         ::testing::Values(Ending::MenuCommand, Ending::WindowManagerClose, Ending::AltF4),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(endingName(info.param)); });
 
 }  // namespace
 }  // namespace vizorel::e2e

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -80,8 +81,15 @@ ViewerRun::ViewerRun(VirtualDesktop& desktop, const std::string& folder, const s
 
 ViewerRun::~ViewerRun()
 {
-    if (::testing::Test::HasFailure())
-        std::cerr << "--- the viewer's output ---\n" << log() << "---\n";
+    if (!::testing::Test::HasFailure())
+        return;
+    std::cerr << "--- the viewer's output ---\n" << log() << "---\n";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("e2e-failure-") + test->test_suite_name() + "." + test->name() + ".ppm";
+    for (char& c : name)
+        c = c == '/' ? '_' : c;
+    if (saveScreen(display(), name))
+        std::cerr << "the screen at the end: " << std::filesystem::absolute(name).string() << "\n";
 }
 
 std::string ViewerRun::log() const

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -211,6 +212,28 @@ TEST_F(FileListTest, FoldersSpelledAlikeButForCaseAreTwoFolders)
     EXPECT_EQ(shownNames(*list), (std::vector<std::string>{"large.jpg"}));
 }
 
+TEST_F(FileListTest, EachReadingShowsExactlyTheFolderRead)
+{
+    // Folders of more, fewer and other pictures than the one shown before, in turn.
+    const std::vector<std::vector<std::string>> folders = {
+        {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {"b.jpg", "x.jpg"}, {}, {"a.jpg", "b.jpg", "c.jpg"}, {"z.bmp", "y.bmp", "c.jpg"}};
+    auto list = readList();
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        const std::string sub = folder.makeFolder("f" + std::to_string(index));
+        for (const std::string& name : folders[index])
+            folder.write("f" + std::to_string(index) + "/" + name, "x");
+        list->setDirectory(sub);
+        std::vector<std::string> expected = folders[index];
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shownNames(*list), expected) << sub;
+        EXPECT_EQ(list->itemIndex(), -1);
+        if (list->count() > 0) {
+            list->setItemIndex(list->count() - 1);
+            EXPECT_EQ(list->fileName(), sub + "/" + expected.back());
+        }
+    }
+}
+
 TEST_F(FileListTest, ARereadFindsNewFiles)
 {
     folder.write("a.jpg", "x");
@@ -234,13 +257,21 @@ TEST_F(FileListTest, AnEmptyFolderHasNoEntries)
 
 TEST_F(FileListTest, AFolderThatCanBeEnteredButNotListedShowsNoFiles)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder, so an unlistable folder cannot be made";
     const std::string sub = folder.makeFolder("locked");
     folder.write("locked/a.jpg", "x");
     chmod(sub.c_str(), 0111);
     auto list = readList();
+    // Root reads every folder: read as nobody, for this one call.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        chmod(folder.path().c_str(), 0711);
+        ASSERT_EQ(seteuid(65534), 0);
+    }
     EXPECT_NO_THROW(list->setDirectory(sub));
+    if (asRoot) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_EQ(list->directory(), sub);
     EXPECT_EQ(list->count(), 0);
 }
 
@@ -279,7 +310,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, SelectPosition, testing::Values(
     SelectCase{3, "List index out of bounds (3)", 1},
     SelectCase{-2, "List index out of bounds (-2)", 1},
     SelectCase{2, nullptr, 2},
-    SelectCase{0, nullptr, 0}));
+    SelectCase{0, nullptr, 0}),
+    [](const testing::TestParamInfo<SelectCase>& info) {
+        const int position = info.param.position;
+        return (position < 0 ? "minus" + std::to_string(-position) : std::to_string(position));
+    });
 
 TEST_F(FileListTest, SelectedPositionGivesTheFullPath)
 {

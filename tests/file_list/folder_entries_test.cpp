@@ -40,12 +40,23 @@ INSTANTIATE_TEST_SUITE_P(Names, Pattern, testing::Values(
     PatternCase{"ac", "a?c", false},
     PatternCase{"", "*", true},
     PatternCase{"a", "", false},
-    PatternCase{"\xe9t\xc3\xa9.JPG", "*.jpg", true}));
+    PatternCase{"\xe9t\xc3\xa9.JPG", "*.jpg", true}),
+    [](const testing::TestParamInfo<PatternCase>& info) { return "case" + std::to_string(info.index); });
 
 std::vector<std::string> sorted(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TEST(MatchingFileNames, TakesTheNamesTheMaskFits)
+{
+    test::TempFolder folder;
+    for (const char* name : {"PHOTO.JPG", "my.holiday.jpg", "c.BMP", "x.jpeg", "jpg", "ajpg", "a.jpg.txt", "bmp.jpg.bmp"})
+        folder.write(name, "");
+    EXPECT_EQ(sorted(matchingFileNames(folder.path(), "*.bmp;*.jpg")),
+              (std::vector<std::string>{"PHOTO.JPG", "bmp.jpg.bmp", "c.BMP", "my.holiday.jpg"}));
+    EXPECT_EQ(sorted(matchingFileNames(folder.path(), "?.*")), (std::vector<std::string>{"a.jpg.txt", "c.BMP", "x.jpeg"}));
 }
 
 TEST(MatchingFileNames, NamesThatTwoPatternsFitAreTakenTwice)

@@ -89,6 +89,13 @@ TEST_F(PickListTest, EnterAndEscapeMoveNothing)
     EXPECT_EQ(list.openings, 2);
 }
 
+TEST_F(PickListTest, EnterWithNothingHighlightedOpensNothing)
+{
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(list.openings, 0);
+    EXPECT_EQ(list.selectedRow(), -1);
+}
+
 TEST_F(PickListTest, ProgramHighlightsReportNoClick)
 {
     list.selectRow(21);

@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const std::string folder = argv[2];
     if (command == "list") {
-        for (const std::string& name : vizorel::listSubfolders(folder))
+        for (const std::string& name : vizorel::listSubfolders(folder).names)
             std::printf("%s\n", name.c_str());
         return 0;
     }

@@ -64,7 +64,7 @@ protected:
         const ProbeResult check = runProbe("list", tree.path());
         if (!check.ran)
             GTEST_SKIP() << "cannot run the probe as an unprivileged user here (no setresuid, or the "
-                            "temporary folder is closed to it)";
+                            "probe or the temporary folder is out of that user's reach)";
     }
 
     test::TempFolder tree;

@@ -14,6 +14,8 @@
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
+#include "platform/volume_table.h"
+#include "platform/volumes.h"
 #include "resources/images.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
@@ -184,6 +186,13 @@ TEST_F(FolderHandlersTest, AClickWhenTheOpenFolderIsGoneFailsAndKeepsTheFileList
     EXPECT_EQ(buttonsOf(form), before);
 }
 
+// The drive that holds `folder` in the real mount table, which the folder list consults.
+std::string realDriveOf(const std::string& folder)
+{
+    const std::vector<std::string> drives = driveMountPoints();
+    return drives[longestMountPrefix(fs::canonical(folder).string(), drives)];
+}
+
 // The main window with a drive selector filled from a table of our own, before its first showing.
 class FormWithDrives {
 public:
@@ -220,12 +229,13 @@ TEST_F(FolderHandlersTest, ChoosingADriveMovesTheFolderListOnly)
     const std::string other = fs::canonical(tree.makeFolder("other volume")).string();
     tree.makeFolder("other volume/inside");
     tree.makeFolder("start/here");
+    const std::string own = realDriveOf(tree.path());
     FormWithDrives window(tree.file("start/here"),
-                          {{"/", VolumeKind::Fixed, "/ [root]"}, {other, VolumeKind::Removable, other}});
+                          {{own, VolumeKind::Fixed, own + " [root]"}, {other, VolumeKind::Removable, other}});
     TForm1& form = *window.form;
     EXPECT_EQ(window.changes, 1);
-    EXPECT_EQ(form.DriveComboBox1->drive(), "/");
-    EXPECT_EQ(form.DriveComboBox1->currentText(), "/ [root]");
+    EXPECT_EQ(form.DriveComboBox1->drive(), own);
+    EXPECT_EQ(form.DriveComboBox1->currentText(), QString::fromStdString(own + " [root]"));
 
     TDirectoryListBox& folders = *form.DirectoryListBox1;
     QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, folders.selectedRow()));
@@ -252,7 +262,8 @@ TEST_F(FolderHandlersTest, ADriveThatCannotBeEnteredFailsOnceAndTheSelectorShows
 {
     const std::string gone = tree.makeFolder("unplugged");
     tree.makeFolder("start");
-    FormWithDrives window(tree.file("start"), {{"/", VolumeKind::Fixed, "/ []"}, {gone, VolumeKind::Removable, gone}});
+    const std::string own = realDriveOf(tree.path());
+    FormWithDrives window(tree.file("start"), {{own, VolumeKind::Fixed, own + " []"}, {gone, VolumeKind::Removable, gone}});
     TForm1& form = *window.form;
     const std::string before = form.DirectoryListBox1->directory();
     fs::remove(gone);
@@ -267,7 +278,7 @@ TEST_F(FolderHandlersTest, ADriveThatCannotBeEnteredFailsOnceAndTheSelectorShows
     // Choosing the folder list's drive again brings the selector back in line and moves nothing.
     QTest::keyClick(form.DriveComboBox1, Qt::Key_Up);
     EXPECT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(form.DriveComboBox1->drive(), "/");
+    EXPECT_EQ(form.DriveComboBox1->drive(), own);
     EXPECT_EQ(form.DirectoryListBox1->directory(), before);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/current_directory.h"
 #include "platform/failure.h"
 #include "platform/subfolders.h"
+#include "platform/volume_table.h"
 #include "support/temp_folder.h"
 
 #include <QSignalSpy>
@@ -124,14 +125,14 @@ TEST_F(FolderListTest, SubfoldersInLocaleOrderWithoutRegardToCase)
 {
     for (const char* name : {"Winter", "Summer", "autumn"})
         tree.makeFolder(name);
-    EXPECT_EQ(listSubfolders(tree.path()), (std::vector<std::string>{"autumn", "Summer", "Winter"}));
+    EXPECT_EQ(listSubfolders(tree.path()).names, (std::vector<std::string>{"autumn", "Summer", "Winter"}));
 }
 
 TEST_F(FolderListTest, NamesEqualIgnoringCaseAreAllListedInByteOrder)
 {
     for (const char* name : {"photos", "PHOTOS", "Photos"})
         tree.makeFolder(name);
-    EXPECT_EQ(listSubfolders(tree.path()), (std::vector<std::string>{"PHOTOS", "Photos", "photos"}));
+    EXPECT_EQ(listSubfolders(tree.path()).names, (std::vector<std::string>{"PHOTOS", "Photos", "photos"}));
 }
 
 TEST_F(FolderListTest, ANameThatIsNotUtf8IsListedAndOpens)
@@ -141,6 +142,7 @@ TEST_F(FolderListTest, ANameThatIsNotUtf8IsListedAndOpens)
     const auto list = listIn(tree.path());
     const int row = list->count() - 1;
     EXPECT_EQ(list->entries()[row].name, latin1);
+    EXPECT_EQ(list->item(row)->text(), QString::fromUtf8("zim\xef\xbf\xbd"));
     list->openEntry(row);
     EXPECT_EQ(list->directory(), currentDirectory());
     EXPECT_EQ(list->entries()[list->selectedRow()].name, latin1);
@@ -239,9 +241,10 @@ TEST_F(FolderListTest, SetDriveMovesOnlyOffTheCurrentDrive)
     list->setDrive(tree.path());
     EXPECT_EQ(list->directory(), currentDirectory());
     EXPECT_EQ(list->directory(), fs::canonical(tree.path()).string());
-    // Now on the root's drive already: nothing moves.
+    // The drive it stands on now: nothing moves.
     const std::string moved = list->directory();
-    list->setDrive("/");
+    const std::vector<std::string> drives = driveMountPoints();
+    list->setDrive(drives[longestMountPrefix(moved, drives)]);
     EXPECT_EQ(list->directory(), moved);
 }
 

@@ -33,6 +33,9 @@ Bytes encodeJpeg(const Encoding& e)
     if (e.space == Space::Cmyk || e.space == Space::Ycck)
         info.write_Adobe_marker = e.adobeMarker ? TRUE : FALSE;
     jpeg_set_quality(&info, e.quality, TRUE);
+    if (e.fullChroma)
+        for (int c = 0; c < info.num_components; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     if (e.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);

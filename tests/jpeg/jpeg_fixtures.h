@@ -23,6 +23,7 @@ struct Encoding {
     enum class Space { Grey, Rgb, Cmyk, Ycck } space = Space::Rgb;
     bool adobeMarker = true;  // only for CMYK and YCCK
     bool progressive = false;
+    bool fullChroma = false;  // 4:4:4 instead of the default 4:2:0
     int quality = 95;
     std::function<std::vector<std::uint8_t>(int x, int y)> sample;  // one pixel's components
 };

@@ -131,25 +131,40 @@ TEST(JpegDecode, FileCutAfterItsHeaderDecodesWithoutFailure)
     EXPECT_NEAR(qGreen(graphic->image().pixel(0, 0)), 0, 12);
 }
 
-TEST(JpegDecode, HugeImageIsOutOfMemoryAndLeavesZeroByZero)
+struct Huge {
+    const char* what;
+    bool progressive;
+    std::uint16_t side;
+};
+
+class JpegHugeImage : public testing::TestWithParam<Huge> {};
+
+TEST_P(JpegHugeImage, IsOutOfMemoryAndLeavesZeroByZero)
 {
-    for (const bool progressive : {false, true}) {
-        Encoding e;
-        e.progressive = progressive;
-        e.sample = [](int, int) { return std::vector<std::uint8_t>{10, 20, 30}; };
-        const auto graphic = loadJpeg(withSize(encodeJpeg(e), 65500, 65500));
-        ASSERT_TRUE(graphic);
-        try {
-            graphic->decode();
-            FAIL() << "decoded 65500 x 65500";
-        } catch (const EOutOfMemory& failure) {
-            EXPECT_EQ(failure.message(), messages::outOfMemory);
-        }
-        EXPECT_EQ(graphic->width(), 0) << progressive;
-        EXPECT_EQ(graphic->height(), 0) << progressive;
-        EXPECT_EQ(failureOf([&] { graphic->decode(); }), "");
+    Encoding e;
+    e.progressive = GetParam().progressive;
+    e.fullChroma = true;
+    e.sample = [](int, int) { return std::vector<std::uint8_t>{10, 20, 30}; };
+    const auto graphic = loadJpeg(withSize(encodeJpeg(e), GetParam().side, GetParam().side));
+    ASSERT_TRUE(graphic);
+    try {
+        graphic->decode();
+        FAIL() << "decoded";
+    } catch (const EOutOfMemory& failure) {
+        EXPECT_EQ(failure.message(), messages::outOfMemory);
     }
+    EXPECT_EQ(graphic->width(), 0);
+    EXPECT_EQ(graphic->height(), 0);
+    EXPECT_EQ(failureOf([&] { graphic->decode(); }), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JpegHugeImage, testing::Values(
+    // 12.9 GB of pixels.
+    Huge{"Baseline65500", false, 65500},
+    Huge{"Progressive65500", true, 65500},
+    // 2.7 GB of pixels, but libjpeg's coefficients of a progressive 4:4:4 file need 5.4 GB.
+    Huge{"ProgressiveCoefficients30000", true, 30000}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(JpegDecode, FailureAfterSizingKeepsTheImageItReached)
 {
@@ -291,7 +306,7 @@ TEST(JpegPixelMemory, NextPictureOfTheSameSizeDecodesIntoTheMemoryOfTheOneItRepl
     const QImage expected = first->image().copy();
 
     auto second = loadJpeg(bytes);
-    second->offerPixelMemory(first->releasePixelMemory());
+    second->offerPixelMemory(first->releaseMemory().pixels);
     first.reset();
     second->decode();
     EXPECT_EQ(second->image().constBits(), pixels);
@@ -309,7 +324,7 @@ TEST(JpegPixelMemory, MuchLargerMemoryIsNotKept)
     const uchar* pixels = first->image().constBits();
 
     auto second = loadJpeg(smallJpeg());
-    second->offerPixelMemory(first->releasePixelMemory());
+    second->offerPixelMemory(first->releaseMemory().pixels);
     second->decode();
     EXPECT_NE(second->image().constBits(), pixels);
     EXPECT_EQ(second->image().size(), QSize(16, 16));

@@ -236,6 +236,19 @@ TEST_F(PictureLoad, LoadingTheShownFileAgainMakesANewUndecodedGraphic)
     EXPECT_EQ(second->image().constBits(), pixels);
 }
 
+TEST_F(PictureLoad, NextLoadCopiesIntoTheFileMemoryOfTheGraphicReplacedBefore)
+{
+    const std::string path = folder_.write("same.jpg", smallJpeg());
+    picture_.loadFromFile(path);
+    const std::uint8_t* first = dynamic_cast<const JpegGraphic*>(picture_.graphic())->file().data();
+    picture_.loadFromFile(path);  // the first graphic is discarded; its file memory is kept
+    picture_.loadFromFile(path);
+    const auto* third = dynamic_cast<const JpegGraphic*>(picture_.graphic());
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->file().data(), first);
+    EXPECT_EQ(Bytes(third->file().begin(), third->file().end()), smallJpeg());
+}
+
 TEST_F(PictureLoad, EmptyJpegIsZeroByZeroAndFailsOnceAtItsFirstDraw)
 {
     picture_.loadFromFile(folder_.write("empty.jpg", Bytes{}));
