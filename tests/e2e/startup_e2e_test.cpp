@@ -53,6 +53,7 @@ TEST_F(Startup, WindowSpansTheTopOfTheWorkAreaWithTheInitialPictureCentredOnSkyB
     ASSERT_TRUE(viewer.relocate());
 
     const MainWindowLayout& at = viewer.layout();
+    EXPECT_EQ(at.clientX, at.window.x) << "ScrollBox1's left border is not at client x 160";
     EXPECT_LE(at.scrollBoxBorder, 2);
     const ScreenShot shot(desktop.display(), {at.pictureX - 1, at.pictureY - 1, kImageWidth + 2, kImageHeight + 2});
     auto pixel = [&](int x, int y) { return shot.at(at.pictureX + x, at.pictureY + y); };
