@@ -4,6 +4,7 @@
 // ratio of the list to `ls -1` are printed at the end. Run with
 //   file_list_bench --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // so that both sides of a ratio meet the same load on a shared machine.
+#include "bench/ls_reference.h"
 #include "browse/file_list_box.h"
 #include "platform/current_directory.h"
 #include "platform/folder_entries.h"
@@ -13,14 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -28,18 +24,14 @@
 namespace {
 
 constexpr int fileCount = 100'000;
-const char* const locales[] = {"C.UTF-8", "sk_SK.UTF-8"};
+using vizorel::bench::locales;
 
 // The folder of the run, with names in no particular order and of mixed case, as cameras and
 // scanners leave them.
 class BenchFolder {
 public:
-    explicit BenchFolder(unsigned seed)
+    explicit BenchFolder(unsigned seed) : scratch_("vizorel-bench")
     {
-        std::string pattern = "/tmp/vizorel-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
         const char* words[] = {"IMG", "dsc", "Holiday", "scan", "\xc5\xa0kola", "chata", "hrad", "Zima", "leto", "\xc4\x8dln"};
         const char* endings[] = {".jpg", ".BMP", ".txt"};
         std::mt19937 random(seed);
@@ -47,56 +39,27 @@ public:
             const std::string name = std::string(words[random() % std::size(words)]) + "_" +
                                      std::to_string(random() % 1'000'000) + "_" + std::to_string(index) +
                                      endings[index % 3];
-            const int descriptor = open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const int descriptor = open((path() + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (descriptor < 0)
                 throw std::runtime_error("cannot create " + name);
             close(descriptor);
         }
     }
-    ~BenchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return scratch_.path(); }
 
 private:
-    std::string path_;
+    vizorel::bench::ScratchFolder scratch_;
 };
 
 BenchFolder* folder = nullptr;
 // Another folder as large, with other names: the list comes to `folder` from there.
 BenchFolder* otherFolder = nullptr;
 
-// `ls -1 folder > /dev/null` with LC_ALL set, waited for.
-void runLs(const char* locale)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string localeSetting = std::string("LC_ALL=") + locale;
-    const std::string pathSetting = std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    char* const environment[] = {const_cast<char*>(localeSetting.c_str()), const_cast<char*>(pathSetting.c_str()), nullptr};
-    char* const arguments[] = {const_cast<char*>("ls"), const_cast<char*>("-1"), const_cast<char*>(folder->path().c_str()), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "ls", &actions, nullptr, arguments, environment);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start ls");
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("ls failed");
-}
-
 void BM_LsOne(benchmark::State& state)
 {
     const char* locale = locales[state.range(0)];
     for (auto _ : state)
-        runLs(locale);
+        vizorel::bench::runLs(folder->path(), locale);
     state.SetLabel(locale);
 }
 
@@ -174,39 +137,6 @@ BENCHMARK(BM_FileListMoveFromOtherFolder)->DenseRange(0, 1)->Apply(configure);
 BENCHMARK(BM_ListingOnly)->Apply(configure);
 BENCHMARK(BM_SortOnly)->DenseRange(0, 1)->Apply(configure);
 
-// Keeps the medians of the real times and prints the list's against `ls -1`'s.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const char* const lists[] = {"BM_FileListReread", "BM_FileListMoveFromOtherFolder"};
-        for (int index = 0; index < 2; ++index) {
-            const std::string suffix = "/" + std::to_string(index) + "/iterations:1/repeats:15/real_time";
-            const auto ls = medians.find("BM_LsOne" + suffix);
-            if (ls == medians.end())
-                continue;
-            for (const char* name : lists) {
-                const auto list = medians.find(name + suffix);
-                if (list != medians.end())
-                    std::printf("%-12s %-31s %7.1f ms   ls -1 %7.1f ms   ratio %.2f\n", locales[index], name,
-                                list->second, ls->second, list->second / ls->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -218,7 +148,7 @@ int main(int argc, char** argv)
     BenchFolder other(4);
     folder = &benchFolder;
     otherFolder = &other;
-    RatioReporter reporter;
+    vizorel::bench::LsRatioReporter reporter({"BM_FileListReread", "BM_FileListMoveFromOtherFolder"}, 15);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

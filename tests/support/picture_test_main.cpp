@@ -1,4 +1,4 @@
-// The picture library's tests need no windows: a QGuiApplication on the offscreen platform is enough
+// Tests of the picture library need no windows: a QGuiApplication on the offscreen platform is enough
 // for painting into images.
 #include <QGuiApplication>
 #include <gtest/gtest.h>
