@@ -120,6 +120,10 @@ std::vector<Drive> drivesOf(const std::vector<MountRecord>& mounts, std::string_
         if (shownAsDrive(*mount, home))
             drives.push_back({mountPoint, volumeKind(*mount), driveText(*mount)});
     }
+    // Every folder lies on some drive. A chroot or a container may not show the mount that holds
+    // its root; the root is then a drive of its own.
+    if (drives.empty() || drives.front().mountPoint != "/")
+        drives.insert(drives.begin(), {"/", VolumeKind::Fixed, "/ []"});
     return drives;
 }
 

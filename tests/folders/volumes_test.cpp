@@ -140,7 +140,18 @@ TEST(Volumes, CurrentDriveIsTheLongestMountPointAbove)
     };
     for (const auto& [folder, drive] : cases)
         EXPECT_EQ(driveOf(folder, drives), drive) << folder;
-    EXPECT_EQ(driveOf("/mnt/x", drivesOf({mount("/mnt/data", "ext4", "/dev/sdb1")}, home)), "");
+}
+
+TEST(Volumes, TheRootIsADriveEvenWhereTheTableHidesItsMount)
+{
+    // As in a chroot: the mount that holds the root lies outside it.
+    const std::vector<Drive> drives = drivesOf({mount("/mnt/data", "ext4", "/dev/sdb1"), mount("/proc", "proc", "proc")}, home);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].mountPoint, "/");
+    EXPECT_EQ(drives[0].text, "/ []");
+    EXPECT_EQ(drives[0].kind, VolumeKind::Fixed);
+    EXPECT_EQ(driveOf("/mnt/x", drives), "/");
+    EXPECT_EQ(driveOf("/mnt/data/x", drives), "/mnt/data");
 }
 
 TEST(Volumes, CaseFoldingFileSystems)
