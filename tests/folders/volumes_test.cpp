@@ -156,6 +156,8 @@ TEST(Volumes, TheRootIsADriveEvenWhereTheTableHidesItsMount)
 
 TEST(Volumes, CaseFoldingFileSystems)
 {
+    // A folder whose mount is not in the table (a chroot's root) is compared letter for letter.
+    EXPECT_TRUE(volumeDistinguishesCase(""));
     for (const char* folding : {"vfat", "msdos", "exfat", "iso9660", "cifs", "smb3"})
         EXPECT_FALSE(volumeDistinguishesCase(folding)) << folding;
     for (const char* distinguishing : {"ext4", "btrfs", "xfs", "tmpfs", "nfs4", "udf"})
@@ -202,7 +204,6 @@ TEST(MountTable, TheRootIsAlwaysADrive)
     ASSERT_FALSE(drives.empty());
     EXPECT_EQ(drives.front().mountPoint, "/");
     EXPECT_EQ(driveOf("/usr", drives).empty(), false);
-    EXPECT_FALSE(fileSystemTypeOf("/").empty());
 }
 
 }  // namespace
