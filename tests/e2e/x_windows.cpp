@@ -17,40 +17,43 @@ struct XFreeDeleter {
     }
 };
 
+// A window property as Xlib hands it over; no data when it is absent.
+struct RawProperty {
+    std::unique_ptr<unsigned char, XFreeDeleter> data;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+};
+
+RawProperty readProperty(Display* display, Window window, const char* name, Atom type)
+{
+    RawProperty property;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    const Atom atom = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, atom, 0, 4096, False, type, &property.type, &property.format,
+                           &property.count, &after, &raw) != Success)
+        return {};
+    property.data.reset(raw);
+    return property;
+}
+
 // The property's items as longs (Xlib hands 32-bit items as longs), empty when it is absent.
 std::vector<long> longProperty(Display* display, Window window, const char* name, Atom type)
 {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* raw = nullptr;
-    const Atom property = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
-                           &after, &raw) != Success)
+    const RawProperty property = readProperty(display, window, name, type);
+    if (!property.data || property.format != 32 || property.type != type)
         return {};
-    std::unique_ptr<unsigned char, XFreeDeleter> owned(raw);
-    if (!raw || format != 32 || actualType != type)
-        return {};
-    const long* items = reinterpret_cast<const long*>(raw);
-    return {items, items + count};
+    const long* items = reinterpret_cast<const long*>(property.data.get());
+    return {items, items + property.count};
 }
 
 std::string textProperty(Display* display, Window window, const char* name, Atom type)
 {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* raw = nullptr;
-    const Atom property = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
-                           &after, &raw) != Success)
+    const RawProperty property = readProperty(display, window, name, type);
+    if (!property.data || property.format != 8)
         return {};
-    std::unique_ptr<unsigned char, XFreeDeleter> owned(raw);
-    if (!raw || format != 8)
-        return {};
-    return {reinterpret_cast<const char*>(raw), count};
+    return {reinterpret_cast<const char*>(property.data.get()), property.count};
 }
 
 }  // namespace
