@@ -1,2 +1,2 @@
-vizorel_bench(bench_navigation navigation_bench.cpp)
-target_link_libraries(bench_navigation PRIVATE JPEG::JPEG)
+vizorel_bench(navigation_bench navigation_bench.cpp)
+target_link_libraries(navigation_bench PRIVATE JPEG::JPEG)

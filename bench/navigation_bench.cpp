@@ -1,7 +1,7 @@
 // Stepping through a folder of twenty 24 MP JPEGs with the next button, from the command to the
 // picture painted, beside reading and decoding the same files bare with libjpeg.
 //
-//   build/bench/bench_navigation --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   build/bench/navigation_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "app/Unit1.h"
 #include "app/Unit2.h"
