@@ -16,6 +16,11 @@ namespace {
 constexpr std::size_t refillSize = 4096;
 const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
 
+// Encoders write a handful of scans, cjpeg at most 100. Each scan costs a pass over the whole
+// coefficient buffer, so a small hostile file of many thousand empty scans would hold the window
+// for minutes.
+constexpr int scanLimit = 1000;
+
 }  // namespace
 
 extern "C" {
@@ -76,6 +81,12 @@ static void skipInputData(j_decompress_ptr info, long count)
 
 static void termSource(j_decompress_ptr) {}
 
+static void watchProgress(j_common_ptr info)
+{
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > scanLimit)
+        ERREXIT(info, JERR_BAD_PROGRESSION);
+}
+
 }  // extern "C"
 
 JpegDecompression::JpegDecompression(std::span<const std::uint8_t> file)
@@ -101,6 +112,9 @@ JpegDecompression::JpegDecompression(std::span<const std::uint8_t> file)
     source_.data = file.data();
     source_.size = file.size();
     info_.src = &source_.pub;
+
+    progress_.progress_monitor = watchProgress;
+    info_.progress = &progress_;
 }
 
 JpegDecompression::~JpegDecompression()

@@ -54,6 +54,7 @@ private:
 
     JpegErrorManager errors_{};
     JpegMemorySource source_{};
+    jpeg_progress_mgr progress_{};
     jpeg_decompress_struct info_{};
 };
 

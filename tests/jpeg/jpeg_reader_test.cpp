@@ -190,6 +190,46 @@ TEST(JpegDecode, FailureAfterSizingKeepsTheImageItReached)
     EXPECT_NE(target.pixel(15, 15), qRgb(0, 0, 0));
 }
 
+// A progressive file whose last scan stands `copies` times: each copy is only a warning to libjpeg.
+Bytes withLastScanRepeated(int copies)
+{
+    Encoding encoding;
+    encoding.progressive = true;
+    encoding.sample = [](int x, int y) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 128};
+    };
+    const Bytes bytes = encodeJpeg(encoding);
+    std::size_t lastScan = std::string::npos;
+    for (std::size_t at = 0; at + 1 < bytes.size(); ++at)
+        if (bytes[at] == 0xFF && bytes[at + 1] == 0xDA)
+            lastScan = at;
+    const std::size_t end = bytes.size() - 2;  // the end-of-image marker
+    Bytes many(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    for (int copy = 1; copy < copies; ++copy)
+        many.insert(many.end(), bytes.begin() + static_cast<std::ptrdiff_t>(lastScan), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    many.insert(many.end(), {0xFF, 0xD9});
+    return many;
+}
+
+TEST(JpegDecode, ThousandsOfScansFailInsteadOfHoldingTheWindow)
+{
+    const auto graphic = loadJpeg(withLastScanRepeated(1200));
+    ASSERT_TRUE(graphic);
+    QImage target(16, 16, QImage::Format_RGB32);
+    QPainter painter(&target);
+    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16)); }), messages::jpegError(JERR_BAD_PROGRESSION));
+}
+
+TEST(JpegDecode, AHundredScansStillDecode)
+{
+    const auto graphic = loadJpeg(withLastScanRepeated(100));
+    ASSERT_TRUE(graphic);
+    QImage target(16, 16, QImage::Format_RGB32);
+    QPainter painter(&target);
+    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16)); }), "");
+    EXPECT_TRUE(graphic->decoded());
+}
+
 TEST(JpegDecode, DecodesOnlyAtTheFirstDrawAndOnlyOnce)
 {
     const auto graphic = loadJpeg(smallJpeg());
