@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -63,18 +64,26 @@ void BM_LsOne(benchmark::State& state)
     state.SetLabel(locale);
 }
 
+// A file list as the main window has it, shown and read in `start`, in the given locale.
+std::unique_ptr<vizorel::TFileListBox> shownList(const char* locale, const std::string& start)
+{
+    setenv("LC_ALL", locale, 1);
+    vizorel::changeDirectory(start);
+    auto list = std::make_unique<vizorel::TFileListBox>();
+    list->setItemHeight(13);
+    list->resize(145, 305);
+    list->show();
+    list->createWindow();
+    QApplication::processEvents();
+    return list;
+}
+
 // From re-read to the list painted: entering, listing, sorting, filling the widget, the events.
 void BM_FileListReread(benchmark::State& state)
 {
     const char* locale = locales[state.range(0)];
-    setenv("LC_ALL", locale, 1);
-    vizorel::changeDirectory(folder->path());
-    vizorel::TFileListBox list;
-    list.setItemHeight(13);
-    list.resize(145, 305);
-    list.show();
-    list.createWindow();
-    QApplication::processEvents();
+    const auto shown = shownList(locale, folder->path());
+    vizorel::TFileListBox& list = *shown;
     for (auto _ : state) {
         list.reread();
         QApplication::processEvents();
@@ -88,14 +97,8 @@ void BM_FileListReread(benchmark::State& state)
 void BM_FileListMoveFromOtherFolder(benchmark::State& state)
 {
     const char* locale = locales[state.range(0)];
-    setenv("LC_ALL", locale, 1);
-    vizorel::changeDirectory(otherFolder->path());
-    vizorel::TFileListBox list;
-    list.setItemHeight(13);
-    list.resize(145, 305);
-    list.show();
-    list.createWindow();
-    QApplication::processEvents();
+    const auto shown = shownList(locale, otherFolder->path());
+    vizorel::TFileListBox& list = *shown;
     for (auto _ : state) {
         list.setDirectory(folder->path());
         QApplication::processEvents();

@@ -103,16 +103,22 @@ void viewerRepaint(benchmark::State& state)
         drawRegion(picture, painter, exposedAt(++i % 16, {photo.width, photo.height}));
 }
 
+// The 24 MP photo as decoded by the viewer.
+QImage decodedPhoto()
+{
+    registerJpegFormats();
+    Picture picture;
+    picture.loadFromFile(photo24mp(false).path);
+    auto* jpeg = dynamic_cast<JpegGraphic*>(const_cast<Graphic*>(picture.graphic()));
+    jpeg->decode();
+    return jpeg->image().copy();
+}
+
 // The same repaint from an image no larger than the region: what a repaint costs in proportion.
 void referenceRepaintSmall(benchmark::State& state)
 {
-    const Photo photo = photo24mp(false);
-    registerJpegFormats();
-    Picture picture;
-    picture.loadFromFile(photo.path);
-    auto* jpeg = dynamic_cast<JpegGraphic*>(const_cast<Graphic*>(picture.graphic()));
-    jpeg->decode();
-    const QImage small = jpeg->image().copy(QRect(QPoint(0, 0), region));
+    const QImage decoded = decodedPhoto();
+    const QImage small = decoded.copy(QRect(QPoint(0, 0), region));
     QImage viewport(region, QImage::Format_RGB32);
     QPainter painter(&viewport);
     for (auto _ : state)
@@ -122,13 +128,8 @@ void referenceRepaintSmall(benchmark::State& state)
 // The same repaint from a 32-bit copy of the picture, the form the window system blits fastest.
 void referenceRepaint32(benchmark::State& state)
 {
-    const Photo photo = photo24mp(false);
-    registerJpegFormats();
-    Picture picture;
-    picture.loadFromFile(photo.path);
-    auto* jpeg = dynamic_cast<JpegGraphic*>(const_cast<Graphic*>(picture.graphic()));
-    jpeg->decode();
-    const QImage wide = jpeg->image().convertToFormat(QImage::Format_RGB32);
+    const QImage decoded = decodedPhoto();
+    const QImage wide = decoded.convertToFormat(QImage::Format_RGB32);
     QImage viewport(region, QImage::Format_RGB32);
     QPainter painter(&viewport);
     int i = 0;

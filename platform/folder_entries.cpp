@@ -1,12 +1,12 @@
 #include "platform/folder_entries.h"
 
+#include "platform/directory_entries.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace vizorel {
 
@@ -57,21 +57,6 @@ std::vector<Pattern> patternsOf(std::string_view mask)
     return patterns;
 }
 
-// d_type answers for most entries; links and file systems that leave it blank need a stat.
-bool isRegularFile(int folder, const dirent& entry)
-{
-    if (entry.d_type == DT_REG)
-        return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-        return false;
-    struct stat target;
-    return fstatat(folder, entry.d_name, &target, 0) == 0 && S_ISREG(target.st_mode);
-}
-
-struct DirCloser {
-    void operator()(DIR* folder) const { closedir(folder); }
-};
-
 }  // namespace
 
 bool matchesPattern(std::string_view name, std::string_view pattern)
@@ -104,7 +89,7 @@ std::vector<std::string> matchingFileNames(const std::string& folder, std::strin
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return names;
-    std::unique_ptr<DIR, DirCloser> listing(fdopendir(descriptor));
+    DirectoryListing listing(fdopendir(descriptor));
     if (!listing) {
         close(descriptor);
         return names;
@@ -117,7 +102,7 @@ std::vector<std::string> matchingFileNames(const std::string& folder, std::strin
         int fits = 0;
         for (const Pattern& pattern : patterns)
             fits += pattern.fits(name) ? 1 : 0;
-        if (fits == 0 || !isRegularFile(descriptor, *entry))
+        if (fits == 0 || !isRegularFileEntry(descriptor, *entry))
             continue;
         for (int copy = 0; copy < fits; ++copy)
             names.emplace_back(name);
