@@ -3,9 +3,9 @@
 #include <X11/Xatom.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -124,7 +124,8 @@ VirtualDesktop::VirtualDesktop(WindowManager windowManager) : windowManager_(win
     }
 }
 
-// A window manager now and then misses a strip that arrives while it starts; the dock is shown again then.
+// A window manager now and then misses a strip that arrives while it starts; the dock is shown again
+// then.
 bool VirtualDesktop::waitForWorkArea(const std::function<bool()>& reserved)
 {
     const auto end = std::chrono::steady_clock::now() + kPatience;
