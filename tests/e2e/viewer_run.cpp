@@ -67,12 +67,13 @@ void setVariable(std::vector<std::string>& env, const std::string& entry)
 }  // namespace
 
 ViewerRun::ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language,
-                     const std::vector<std::string>& extraEnvironment)
+                     const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment)
     : desktop_(desktop), input_(desktop.display())
 {
     logFile_ = desktop.session().file("viewer.log");
     Launch launch;
     launch.argv = {VIZOREL_EXECUTABLE};
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
     launch.env = viewerEnvironment(desktop, language);
     for (const std::string& entry : extraEnvironment)
         setVariable(launch.env, entry);
