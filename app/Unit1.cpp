@@ -7,6 +7,7 @@
 #include "app/scroll_box.h"
 #include "app/tool_bar.h"
 #include "app/window_font.h"
+#include "app/window_placement.h"
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 
 TForm1* Form1 = nullptr;
 
@@ -179,22 +181,47 @@ void TForm1::placeOnWorkArea()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect workArea = screen->availableGeometry();
-    const int frameWidth = frameGeometry().width() - geometry().width();
-    move(workArea.topLeft());
-    resize(workArea.width() - frameWidth, height());
+    const QMargins frame = vizorel::frameExtents(frameGeometry(), geometry());
+    const QRect target = vizorel::placedOnWorkArea(screen->availableGeometry(), frame, height());
+    QWindow* window = windowHandle();
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        // A position given before the native window exists is the frame's outer corner, which the
+        // window manager keeps whatever frame it draws.
+        resize(target.size());
+        move(target.topLeft());
+    } else if (window && window->isVisible()) {
+        // Position and size in one request: icewm shifts a framed window whose size alone changes
+        // by its frame's width, and the widget asks for the size alone when the position stays.
+        window->setGeometry(target);
+    } else {
+        setGeometry(target);
+    }
+    // Placed with its frame already: nothing to wait for.
+    if (!frame.isNull())
+        awaitingFrame_ = false;
 }
 
 bool TForm1::event(QEvent* event)
 {
     const bool result = QMainWindow::event(event);
-    // The frame's size is known only once the window manager has framed the window.
+    // Before the window manager has framed the window, its frame counts as none; placed again
+    // once the frame is there.
     if (awaitingFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && frameGeometry().size() != geometry().size()) {
+        && frameGeometry() != geometry()) {
         awaitingFrame_ = false;
         placeOnWorkArea();
     }
     return result;
+}
+
+void TForm1::setVisible(bool visible)
+{
+    // Placed when it first becomes visible, before it is shown.
+    if (visible && !listsCreated_ && !isVisible()) {
+        awaitingFrame_ = true;
+        placeOnWorkArea();
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -202,8 +229,6 @@ void TForm1::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (listsCreated_)
         return;
-    awaitingFrame_ = true;
-    placeOnWorkArea();
     vizorel::dispatch([this] { createListWindows(); });
 }
 

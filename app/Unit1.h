@@ -79,8 +79,11 @@ public:
     // follows it. The application object calls it once per turn.
     void turnWheel(QWheelEvent* event);
 
-    // At the top-left of the primary screen's work area, as wide as it, at the present height.
+    // At the top-left of the primary screen's work area, as wide as it with its frame, at the present
+    // height; a maximised window stays as it is.
     void placeOnWorkArea();
+
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* event) override;

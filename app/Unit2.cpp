@@ -82,10 +82,11 @@ void TForm2::keepMemoBackground()
 
 void TForm2::showInFront()
 {
-    if (isHidden()) {
+    if (isHidden())
         followActiveScreen();
-        show();
-    }
+    // Minimised, it would stay so: it has no taskbar entry to come back from.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
     BitBtn1->setFocus(Qt::ActiveWindowFocusReason);

@@ -19,8 +19,8 @@ public:
     QTextEdit* Memo1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
-    // The About command: visible again where it was hidden (on the active window's screen), in
-    // front, active, with the focus on the close button.
+    // The About command: visible again where it was hidden (on the active window's screen), no
+    // longer minimised, in front, active, with the focus on the close button.
     void showInFront();
 
 protected:

@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils openbox libx11-dev libxcb1-dev libxtst-dev
+  xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxcb1-dev libxtst-dev
   imagemagick
   fonts-dejavu-core locales
 )

@@ -245,6 +245,19 @@ TEST_F(AboutWindow, ShowingWhileAnotherWindowIsActiveBringsItBack)
     EXPECT_TRUE(other.isVisible());
 }
 
+TEST_F(AboutWindow, ShowingAMinimisedWindowRestoresIt)
+{
+    showActive();
+    form.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form.isMinimized(); }, 2000));
+
+    form.showInFront();
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_FALSE(form.windowHandle()->windowStates() & Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.BitBtn1);
+}
+
 struct HidingCase {
     std::string name;
     std::function<void(TForm2&)> press;

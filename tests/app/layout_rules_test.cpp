@@ -1,8 +1,10 @@
-// The main window's arithmetic: resizing rules, toolbar placement, title and full-stop rules.
+// The main window's arithmetic: resizing rules, toolbar placement, placement on the work area, title
+// and full-stop rules.
 
 #include "app/application_title.h"
 #include "app/failure_display.h"
 #include "app/main_layout.h"
+#include "app/window_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,42 @@ TEST(MainLayout, ToolBarSpansTheClientWidthAndTheRestStays)
         EXPECT_EQ(layout.scrollBox, QRect(160, 32, 849, 665));
         EXPECT_EQ(layout.contentExtent, QSize(1009, 697));
     }
+}
+
+struct PlacementCase {
+    const char* what;
+    QRect workArea;
+    QMargins frame;  // left, top, right, bottom
+    QRect window;    // the window's own rectangle, inside the frame
+};
+
+TEST(WindowPlacement, FrameOuterCornerAtTheWorkAreaAndFrameAsWideAsIt)
+{
+    const PlacementCase cases[] = {
+        {"no frame known yet", {0, 0, 1280, 992}, {}, {0, 0, 1280, 748}},
+        {"icewm's frame", {0, 0, 1280, 992}, {5, 24, 5, 5}, {5, 24, 1270, 748}},
+        {"openbox's frame", {0, 0, 1280, 992}, {1, 20, 1, 4}, {1, 20, 1278, 748}},
+        {"a taskbar along the top", {0, 32, 1280, 992}, {5, 24, 5, 5}, {5, 56, 1270, 748}},
+        {"a panel along the left", {48, 0, 1232, 1024}, {5, 24, 5, 5}, {53, 24, 1222, 748}},
+        {"uneven sides", {0, 0, 1280, 992}, {2, 24, 8, 5}, {2, 24, 1270, 748}},
+        {"a frame wider than the work area", {0, 0, 8, 992}, {5, 24, 5, 5}, {5, 24, 1, 748}},
+    };
+    for (const auto& c : cases) {
+        const QRect window = placedOnWorkArea(c.workArea, c.frame, 748);
+        EXPECT_EQ(window, c.window) << c.what;
+        if (c.workArea.width() > c.frame.left() + c.frame.right()) {
+            const QRect outer = window.marginsAdded(c.frame);
+            EXPECT_EQ(outer.topLeft(), c.workArea.topLeft()) << c.what;
+            EXPECT_EQ(outer.width(), c.workArea.width()) << c.what;
+        }
+    }
+}
+
+TEST(WindowPlacement, FrameExtentsFromTheOuterAndTheInnerRectangle)
+{
+    EXPECT_EQ(frameExtents(QRect(0, 0, 1280, 750), QRect(5, 24, 1270, 721)), QMargins(5, 24, 5, 5));
+    EXPECT_EQ(frameExtents(QRect(-5, 0, 1280, 750), QRect(0, 24, 1270, 721)), QMargins(5, 24, 5, 5));
+    EXPECT_EQ(frameExtents(QRect(10, 20, 300, 200), QRect(10, 20, 300, 200)), QMargins());
 }
 
 TEST(ToolBarLayout, ItemsFollowTheLabelsWidths)

@@ -1,6 +1,11 @@
-// The About window opened from the menu, and the program's end while it is open.
+// The About window opened from the menu, brought back from minimised, and the program's end while it
+// is open.
 
 #include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <sstream>
 
 #include "support/temp_folder.h"
 #include "viewer_run.h"
@@ -35,6 +40,42 @@ TEST(AboutWindow, OpensAtItsPlaceAndGoesWithTheMainWindow)
         }
         return true;
     })) << "a window of the program is still on the screen";
+}
+
+// What the window manager says of the window, for a failure's message.
+std::string describe(Display* display, Window window)
+{
+    std::ostringstream text;
+    text << "WM_STATE " << icccmState(display, window)
+         << (hasNetState(display, window, "_NET_WM_STATE_HIDDEN") ? ", hidden" : "")
+         << (isViewable(display, window) ? ", viewable" : ", not viewable") << ", active window "
+         << activeWindow(display);
+    return text.str();
+}
+
+// It has no taskbar entry: once minimised, the menu command is the only way back.
+TEST(AboutWindow, TheMenuCommandBringsItBackFromMinimisedInFrontAndActive)
+{
+    VirtualDesktop desktop;
+    if (desktop.windowManager() == WindowManager::IceWM)
+        GTEST_SKIP() << "icewm keeps to the window's hints, which offer moving and closing but no minimising";
+    test::TempFolder folder;
+    ViewerRun viewer(desktop, folder.path());
+    Display* display = desktop.display();
+
+    viewer.chooseMenuItem(1);  // "Pomoc", "O programe"
+    std::optional<Window> about;
+    ASSERT_TRUE(waitUntil([&] { return (about = findClient(display, viewer.pid(), kAboutTitle)).has_value(); }))
+        << "the About window did not appear";
+    requestMinimize(display, *about);
+    ASSERT_TRUE(waitUntil([&] { return icccmState(display, *about) == IconicState; })) << describe(display, *about);
+
+    viewer.chooseMenuItem(1);
+    EXPECT_TRUE(waitUntil([&] {
+        return icccmState(display, *about) == NormalState &&
+               !hasNetState(display, *about, "_NET_WM_STATE_HIDDEN") && isViewable(display, *about) &&
+               activeWindow(display) == *about && isAbove(display, *about, viewer.mainWindow());
+    })) << describe(display, *about);
 }
 
 }  // namespace

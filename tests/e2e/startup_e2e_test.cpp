@@ -91,6 +91,14 @@ TEST_F(Startup, MovingTheTaskbarToTheTopPutsTheWindowJustBelowItAtTheSameHeight)
     EXPECT_EQ(after.height, before.height);
 }
 
+TEST_F(Startup, StartedWithTheTaskbarAtTheTopTheFrameStandsJustBelowIt)
+{
+    ASSERT_TRUE(desktop.moveDockToTop());
+    ViewerRun viewer(desktop, folder.path());
+    EXPECT_TRUE(waitForPlacement(viewer)) << "frame " << frameGeometry(desktop.display(), viewer.mainWindow())
+                                          << ", work area " << desktop.workArea();
+}
+
 enum class Ending { MenuCommand, WindowManagerClose, AltF4 };
 
 const char* endingName(Ending ending)

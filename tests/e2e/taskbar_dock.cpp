@@ -1,6 +1,7 @@
 #include "taskbar_dock.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 namespace vizorel::e2e {
 
@@ -50,7 +51,16 @@ void TaskbarDock::place(bool top)
     const int screen = DefaultScreen(display_);
     const long width = DisplayWidth(display_, screen);
     const long height = DisplayHeight(display_, screen);
-    XMoveWindow(display_, window_, 0, top ? 0 : static_cast<int>(height) - kThickness);
+    const int y = top ? 0 : static_cast<int>(height) - kThickness;
+    XMoveWindow(display_, window_, 0, y);
+    // A position of the program's own: icewm places a window without one where it finds room.
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
+    hints.x = 0;
+    hints.y = y;
+    hints.width = hints.min_width = hints.max_width = static_cast<int>(width);
+    hints.height = hints.min_height = hints.max_height = kThickness;
+    XSetWMNormalHints(display_, window_, &hints);
     // left, right, top, bottom, then the start and end of each strip along its edge.
     long partial[12] = {};
     long strut[4] = {};

@@ -53,15 +53,30 @@ std::vector<std::string> viewerEnvironment(const VirtualDesktop& desktop, const 
     return env;
 }
 
+// Sets NAME=value in the environment, in place of an entry of the same name.
+void setVariable(std::vector<std::string>& env, const std::string& entry)
+{
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos || equals == 0)
+        throw std::invalid_argument("not NAME=value: " + entry);
+    const std::string name = entry.substr(0, equals + 1);
+    std::erase_if(env, [&](const std::string& present) { return present.starts_with(name); });
+    env.push_back(entry);
+}
+
 }  // namespace
 
-ViewerRun::ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language)
+ViewerRun::ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language,
+                     const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment)
     : desktop_(desktop), input_(desktop.display())
 {
     logFile_ = desktop.session().file("viewer.log");
     Launch launch;
     launch.argv = {VIZOREL_EXECUTABLE};
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
     launch.env = viewerEnvironment(desktop, language);
+    for (const std::string& entry : extraEnvironment)
+        setVariable(launch.env, entry);
     launch.workingDirectory = folder;
     launch.outputFile = logFile_;
     process_.emplace(launch);
@@ -85,7 +100,8 @@ ViewerRun::~ViewerRun()
         return;
     std::cerr << "--- the viewer's output ---\n" << log() << "---\n";
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("e2e-failure-") + test->test_suite_name() + "." + test->name() + ".ppm";
+    std::string name = std::string("e2e-failure-") + windowManagerName(desktop_.windowManager()) + "." +
+                       test->test_suite_name() + "." + test->name() + ".ppm";
     for (char& c : name)
         c = c == '/' ? '_' : c;
     if (saveScreen(display(), name))

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "fake_input.h"
@@ -30,8 +31,12 @@ struct MainWindowLayout {
 
 class ViewerRun {
 public:
-    // Starts the viewer in the folder and waits until its main window is on the screen, painted.
-    ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language = "C.UTF-8");
+    // Starts the viewer in the folder, with the arguments, and waits until its main window is on the
+    // screen, painted. extraEnvironment holds NAME=value entries beside the test's own, each replacing
+    // one of the same name (QT_SCALE_FACTOR=2, say).
+    ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language = "C.UTF-8",
+              const std::vector<std::string>& arguments = {},
+              const std::vector<std::string>& extraEnvironment = {});
     ~ViewerRun();
     ViewerRun(const ViewerRun&) = delete;
     ViewerRun& operator=(const ViewerRun&) = delete;

@@ -3,11 +3,14 @@
 #include <X11/Xatom.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,7 +28,7 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-const char* const kWindowManagerSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* const kOpenboxSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
@@ -48,6 +51,11 @@ const char* const kWindowManagerSettings = R"(<?xml version="1.0" encoding="UTF-
     </context>
   </mouse>
 </openbox_config>
+)";
+
+// icewm's own taskbar would reserve a strip of its own, of a height that its theme decides; with it off
+// the dock alone shapes the work area, as under openbox. The rest is icewm's defaults.
+const char* const kIcewmSettings = R"(ShowTaskBar=0
 )";
 
 std::string readDisplayNumber(int fd)
@@ -77,7 +85,32 @@ void VirtualDesktop::Close::operator()(Display* display) const
     XCloseDisplay(display);
 }
 
-VirtualDesktop::VirtualDesktop()
+const char* windowManagerName(WindowManager windowManager)
+{
+    switch (windowManager) {
+    case WindowManager::Openbox:
+        return "openbox";
+    case WindowManager::IceWM:
+        return "icewm";
+    }
+    return "unknown";
+}
+
+WindowManager windowManagerFromEnvironment()
+{
+    const char* chosen = std::getenv("VIZOREL_E2E_WINDOW_MANAGER");
+    if (!chosen || !*chosen)
+        return WindowManager::Openbox;
+    for (WindowManager candidate : {WindowManager::Openbox, WindowManager::IceWM}) {
+        if (std::string(chosen) == windowManagerName(candidate))
+            return candidate;
+    }
+    throw std::runtime_error(std::string("unknown window manager in VIZOREL_E2E_WINDOW_MANAGER: ") + chosen);
+}
+
+VirtualDesktop::VirtualDesktop() : VirtualDesktop(windowManagerFromEnvironment()) {}
+
+VirtualDesktop::VirtualDesktop(WindowManager windowManager) : windowManager_(windowManager)
 {
     XSetErrorHandler(ignoreErrors);
     startServer();
@@ -91,7 +124,8 @@ VirtualDesktop::VirtualDesktop()
     }
 }
 
-// openbox now and then misses a strip that arrives while it starts; the dock is shown again then.
+// A window manager now and then misses a strip that arrives while it starts; the dock is shown again
+// then.
 bool VirtualDesktop::waitForWorkArea(const std::function<bool()>& reserved)
 {
     const auto end = std::chrono::steady_clock::now() + kPatience;
@@ -138,28 +172,48 @@ void VirtualDesktop::startServer()
         throw std::runtime_error("cannot connect to Xvfb on " + displayName_);
 }
 
+Launch VirtualDesktop::openboxLaunch()
+{
+    Launch launch;
+    launch.argv = {"openbox", "--config-file", session_.write("openbox-rc.xml", std::string(kOpenboxSettings)),
+                   "--sm-disable"};
+    return launch;
+}
+
+Launch VirtualDesktop::icewmLaunch()
+{
+    const std::string settings = session_.makeFolder("icewm");
+    session_.write("icewm/preferences", std::string(kIcewmSettings));
+    Launch launch;
+    launch.argv = {"icewm", "--config=" + settings + "/preferences"};
+    launch.env = {"ICEWM_PRIVCFG=" + settings};
+    return launch;
+}
+
 void VirtualDesktop::startWindowManager()
 {
     const std::string home = session_.makeFolder("home");
-    const std::string settings = session_.write("openbox-rc.xml", std::string(kWindowManagerSettings));
     const std::string runtime = session_.makeFolder("runtime");
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-    Launch launch;
-    launch.argv = {"openbox", "--config-file", settings, "--sm-disable"};
-    launch.env = {"DISPLAY=" + displayName_,
-                  "HOME=" + home,
-                  "PATH=/usr/bin:/bin",
-                  "LANG=C.UTF-8",
-                  "XDG_CONFIG_HOME=" + session_.makeFolder("home/.config"),
-                  "XDG_CONFIG_DIRS=" + session_.makeFolder("xdg"),
-                  "XDG_DATA_HOME=" + session_.makeFolder("home/.local/share"),
-                  "XDG_DATA_DIRS=/usr/share",
-                  "XDG_CACHE_HOME=" + session_.makeFolder("home/.cache"),
-                  "XDG_RUNTIME_DIR=" + runtime};
-    launch.outputFile = session_.file("openbox.log");
-    windowManager_.emplace(launch);
+    Launch launch = windowManager_ == WindowManager::IceWM ? icewmLaunch() : openboxLaunch();
+    const std::vector<std::string> common = {"DISPLAY=" + displayName_,
+                                             "HOME=" + home,
+                                             "PATH=/usr/bin:/bin",
+                                             "LANG=C.UTF-8",
+                                             "XDG_CONFIG_HOME=" + session_.makeFolder("home/.config"),
+                                             "XDG_CONFIG_DIRS=" + session_.makeFolder("xdg"),
+                                             "XDG_DATA_HOME=" + session_.makeFolder("home/.local/share"),
+                                             "XDG_DATA_DIRS=/usr/share",
+                                             "XDG_CACHE_HOME=" + session_.makeFolder("home/.cache"),
+                                             "XDG_RUNTIME_DIR=" + runtime};
+    launch.env.insert(launch.env.end(), common.begin(), common.end());
+    const std::string name = windowManagerName(windowManager_);
+    launch.outputFile = session_.file(name + ".log");
+    windowManagerProcess_.emplace(launch);
 
-    // openbox has taken over once it names its check window and publishes a work area.
+    // The window manager has taken over once it names its check window and, for openbox, publishes a
+    // work area; icewm publishes one only once a strip is reserved.
+    const bool publishesWorkArea = windowManager_ == WindowManager::Openbox;
     const Atom check = XInternAtom(display(), "_NET_SUPPORTING_WM_CHECK", False);
     if (!waitUntil([&] {
             Atom type = 0;
@@ -172,9 +226,9 @@ void VirtualDesktop::startWindowManager()
                                data && count == 1;
             if (data)
                 XFree(data);
-            return named && vizorel::e2e::workArea(display()).has_value();
+            return named && (!publishesWorkArea || vizorel::e2e::workArea(display()).has_value());
         }))
-        throw std::runtime_error("openbox did not start");
+        throw std::runtime_error(name + " did not start");
 }
 
 Rect VirtualDesktop::workArea() const

@@ -1,6 +1,6 @@
 #pragma once
-// A desktop of the test's own: an Xvfb server of 1280 x 1024 at 24 bits on a free display, the
-// openbox window manager with a minimal configuration and nothing of the user's, and a 32-pixel
+// A desktop of the test's own: an Xvfb server of 1280 x 1024 at 24 bits on a free display, a window
+// manager (openbox or icewm) with a minimal configuration and nothing of the user's, and a 32-pixel
 // dock along the bottom edge. Everything goes when this object goes.
 
 #include <X11/Xlib.h>
@@ -17,15 +17,26 @@
 
 namespace vizorel::e2e {
 
+// Window managers differ in their frames and in how they handle hints, so every end-to-end test runs
+// under each of them.
+enum class WindowManager { Openbox, IceWM };
+
+const char* windowManagerName(WindowManager windowManager);
+// The one named by VIZOREL_E2E_WINDOW_MANAGER ("openbox", "icewm"); openbox when it is not set.
+WindowManager windowManagerFromEnvironment();
+
 class VirtualDesktop {
 public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 1024;
 
+    // Under the window manager that the environment names.
     VirtualDesktop();
+    explicit VirtualDesktop(WindowManager windowManager);
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
 
+    WindowManager windowManager() const { return windowManager_; }
     Display* display() const { return display_.get(); }
     const std::string& displayName() const { return displayName_; }
     // A folder for the session's home, settings and logs.
@@ -41,14 +52,18 @@ private:
 
     void startServer();
     void startWindowManager();
+    Launch openboxLaunch();
+    Launch icewmLaunch();
     bool waitForWorkArea(const std::function<bool()>& reserved);
+
+    WindowManager windowManager_;
 
     // Torn down in reverse: the dock, the window manager, the connection, the server, the files.
     test::TempFolder session_;
     std::string displayName_;
     std::optional<ChildProcess> server_;
     std::unique_ptr<Display, Close> display_;
-    std::optional<ChildProcess> windowManager_;
+    std::optional<ChildProcess> windowManagerProcess_;
     std::optional<TaskbarDock> dock_;
 };
 

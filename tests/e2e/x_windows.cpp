@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vizorel::e2e {
@@ -146,10 +147,46 @@ std::optional<Rect> workArea(Display* display)
                 static_cast<int>(area[3])};
 }
 
+std::vector<Window> stackingOrder(Display* display)
+{
+    std::vector<Window> result;
+    for (long item : longProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
+        result.push_back(static_cast<Window>(item));
+    return result;
+}
+
+bool isAbove(Display* display, Window upper, Window lower)
+{
+    const std::vector<Window> order = stackingOrder(display);
+    const auto upperAt = std::find(order.begin(), order.end(), upper);
+    const auto lowerAt = std::find(order.begin(), order.end(), lower);
+    return upperAt != order.end() && lowerAt != order.end() && upperAt > lowerAt;
+}
+
+long icccmState(Display* display, Window window)
+{
+    const Atom type = XInternAtom(display, "WM_STATE", False);
+    const std::vector<long> state = longProperty(display, window, "WM_STATE", type);
+    return state.empty() ? WithdrawnState : state[0];
+}
+
+bool hasNetState(Display* display, Window window, const char* state)
+{
+    const std::vector<long> states = longProperty(display, window, "_NET_WM_STATE", XA_ATOM);
+    const long wanted = static_cast<long>(XInternAtom(display, state, False));
+    return std::find(states.begin(), states.end(), wanted) != states.end();
+}
+
 Window activeWindow(Display* display)
 {
     const std::vector<long> active = longProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return active.empty() ? 0 : static_cast<Window>(active[0]);
+}
+
+void requestMinimize(Display* display, Window window)
+{
+    XIconifyWindow(display, window, DefaultScreen(display));
+    XSync(display, False);
 }
 
 void requestClose(Display* display, Window window)

@@ -36,8 +36,21 @@ Rect frameGeometry(Display* display, Window window);
 // The primary work area from _NET_WORKAREA.
 std::optional<Rect> workArea(Display* display);
 
+// The managed windows from the bottom of the stack to its top (_NET_CLIENT_LIST_STACKING).
+std::vector<Window> stackingOrder(Display* display);
+// Whether the first window is stacked above the second; false when either is not managed.
+bool isAbove(Display* display, Window upper, Window lower);
+
+// The window's ICCCM state (WM_STATE): NormalState, IconicState or WithdrawnState (also when it has none).
+long icccmState(Display* display, Window window);
+// Whether the window manager lists that state (an atom name like "_NET_WM_STATE_HIDDEN") in _NET_WM_STATE.
+bool hasNetState(Display* display, Window window, const char* state);
+
 // The window the window manager has made active (_NET_ACTIVE_WINDOW), 0 when none.
 Window activeWindow(Display* display);
+
+// Asks the window manager to minimise the window, as its title bar button does.
+void requestMinimize(Display* display, Window window);
 
 // Asks the window manager to close the window, as its title bar button or a taskbar does.
 void requestClose(Display* display, Window window);
