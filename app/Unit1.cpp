@@ -230,11 +230,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TForm1::turnWheel(QWheelEvent* event)
+bool TForm1::turnWheel(QWheelEvent* event, const QWidget* receiver)
 {
     const Qt::KeyboardModifiers shift = event->modifiers();
     const QPoint position = event->globalPosition().toPoint();
-    wheel_->add(event->angleDelta().y());
+    // Qt's X11 plugin reports a turn with Alt held as sideways; the wheel steps whatever is held.
+    const QPoint delta = event->angleDelta();
+    wheel_->add((shift & Qt::AltModifier) && delta.y() == 0 ? delta.x() : delta.y());
+    bool failed = true;
     vizorel::dispatch([&] {
         while (const int notch = wheel_->takeNotch()) {
             bool handled = false;
@@ -243,5 +246,9 @@ void TForm1::turnWheel(QWheelEvent* event)
             else
                 FormMouseWheelUp(this, shift, position, handled);
         }
+        failed = false;
     });
+    // The picture area would scroll the picture just shown, the drive selector change the drive.
+    const auto within = [receiver](const QWidget* list) { return list == receiver || list->isAncestorOf(receiver); };
+    return !failed && (within(FileListBox1) || within(DirectoryListBox1));
 }

@@ -75,9 +75,10 @@ public:
     // The lists read the current directory when they get their windows, at the first showing.
     void createListWindows();
 
-    // A wheel turn that reached one of the window's controls; the control's own wheel handling
-    // follows it. The application object calls it once per turn.
-    void turnWheel(QWheelEvent* event);
+    // A wheel turn that reached one of the window's controls, called by the application object once
+    // per turn. Returns whether the control's own wheel handling follows: only the lists scroll on
+    // their own, and a step that failed ends the turn.
+    bool turnWheel(QWheelEvent* event, const QWidget* receiver);
 
     // At the top-left of the primary screen's work area, as wide as it, at the present height.
     void placeOnWorkArea();

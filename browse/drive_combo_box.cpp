@@ -5,6 +5,8 @@
 #include "platform/volume_table.h"
 #include "resources/images.h"
 
+#include <QWheelEvent>
+
 #include <algorithm>
 #include <exception>
 
@@ -81,6 +83,11 @@ void TDriveComboBox::userChose(int index)
     setDrive(chosen);
     if (!reportFailed_)
         emit changed();
+}
+
+void TDriveComboBox::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
 }
 
 TDriveComboBox::ReportScope::ReportScope(TDriveComboBox& box) : box_(box), failuresBefore_(std::uncaught_exceptions())

@@ -51,6 +51,10 @@ signals:
     // The current drive was set: once at start-up, twice for each other drive the user chooses.
     void changed();
 
+protected:
+    // A wheel turn never changes the choice: the wheel steps through the pictures.
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     void fill(const std::vector<Drive>& drives);
     void userChose(int index);

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace vizorel {
@@ -96,6 +97,24 @@ TEST(DriveComboBox, AChoiceWhoseHandlerFailsIsReportedOnce)
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(boxes.size(), 1u);
     FailureDisplay::setObserver(nullptr);
+}
+
+TEST(DriveComboBox, AWheelTurnNeverChangesTheChoice)
+{
+    TDriveComboBox box;
+    box.createWindow(drives);
+    box.setDrive("/media/eva/STICK");
+    QSignalSpy changes(&box, &TDriveComboBox::changed);
+    box.show();
+    for (int amount : {-120, -120, 120, 120, 120}) {
+        const QPointF centre(box.width() / 2.0, box.height() / 2.0);
+        QWheelEvent turn(centre, box.mapToGlobal(centre), QPoint(), QPoint(0, amount), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box, &turn);
+        EXPECT_EQ(box.currentIndex(), 1);
+    }
+    EXPECT_EQ(box.drive(), "/media/eva/STICK");
+    EXPECT_EQ(changes.count(), 0);
 }
 
 TEST(Icons, DrawnToSizeWithTheBottomLeftColourTransparent)

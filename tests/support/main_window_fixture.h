@@ -5,6 +5,7 @@
 #include "app/failure_display.h"
 
 #include <QPoint>
+#include <QtCore/qnamespace.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     // A wheel report of `amount` (120 a notch, negative toward the user) sent to `target`, as
     // the window system sends one: it goes on to the parents while nobody accepts it.
     static void turnWheel(QWidget* target, int amount);
+    // The same with the report's two amounts (x sideways, y up and down) and the keys held.
+    static void turnWheel(QWidget* target, QPoint angleDelta, Qt::KeyboardModifiers held);
 
 private:
     std::string previousFolder_;
