@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 #include "resources/images.h"
 
+#include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -116,6 +117,39 @@ TEST(DriveComboBox, AWheelTurnNeverChangesTheChoice)
     EXPECT_EQ(box.drive(), "/media/eva/STICK");
     EXPECT_EQ(changes.count(), 0);
 }
+
+struct TypingCase {
+    const char* typed;
+    int chosen;   // the entry selected afterwards
+    int changes;  // reports of a change: two for each choice of another drive
+};
+
+class DriveTyping : public testing::TestWithParam<TypingCase> {};
+
+// Typing an entry's text chooses it; "/" and the blank are characters of the text like any other.
+TEST_P(DriveTyping, ChoosesTheFirstEntryBeginningWithTheText)
+{
+    TDriveComboBox box;
+    box.createWindow(drives);  // on "/"
+    box.show();
+    QSignalSpy changes(&box, &TDriveComboBox::changed);
+    QTest::keyClicks(&box, QString::fromUtf8(GetParam().typed));
+    EXPECT_EQ(box.currentIndex(), GetParam().chosen);
+    EXPECT_EQ(changes.count(), GetParam().changes);
+    EXPECT_FALSE(box.view()->isVisible()) << "the list opened";
+    box.hidePopup();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DriveTyping, testing::Values(
+    TypingCase{"/", 0, 0},
+    TypingCase{"/ ", 0, 0},
+    TypingCase{"/ [s", 0, 0},
+    TypingCase{"/m", 1, 2},
+    TypingCase{"/MEDIA/eva", 1, 2},
+    TypingCase{"/mn", 2, 4},  // "/m" chose the stick on the way
+    TypingCase{"/mnt/net //", 2, 4},
+    TypingCase{"/x", 0, 0}),
+    [](const testing::TestParamInfo<TypingCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Icons, DrawnToSizeWithTheBottomLeftColourTransparent)
 {
