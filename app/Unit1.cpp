@@ -13,6 +13,8 @@
 #include "navigation/wheel_total.h"
 #include "picture/byte_source.h"
 #include "picture/refresh_after_load.h"
+#include "platform/current_directory.h"
+#include "platform/failure.h"
 #include "resources/images.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -51,7 +55,9 @@ QWidget* makeSeparator(QWidget* parent, int width)
 }  // namespace
 
 TForm1::TForm1(std::span<const std::uint8_t> initialPictureRecord)
-    : wheel_(std::make_unique<vizorel::WheelTotal>())
+    : wheel_(std::make_unique<vizorel::WheelTotal>()),
+      // Started in a folder removed before: the lists start on the nearest folder that is left.
+      startFolderFailure_(vizorel::leaveVanishedDirectory())
 {
     buildComponents(initialPictureRecord);
     Form1 = this;
@@ -170,6 +176,8 @@ void TForm1::createListWindows()
     DirectoryListBox1->createWindow();
     FileListBox1->createWindow();
     RefreshAfterStartFolderRead();
+    if (startFolderFailure_)
+        throw vizorel::EInOutError(*std::exchange(startFolderFailure_, std::nullopt));
 }
 
 void TForm1::placeOnWorkArea()

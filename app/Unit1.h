@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -72,7 +74,8 @@ public:
     void FormMouseWheelDown(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled);  // navigation/
     void FormMouseWheelUp(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled);    // navigation/
 
-    // The lists read the current directory when they get their windows, at the first showing.
+    // The lists read the current directory when they get their windows, at the first showing; a
+    // start folder that had been removed is reported then.
     void createListWindows();
 
     // A wheel turn that reached one of the window's controls, called by the application object once
@@ -97,6 +100,7 @@ private:
     QScrollArea* clientScroll_ = nullptr;  // the window scrolls its own content
     QWidget* content_ = nullptr;
     std::unique_ptr<vizorel::WheelTotal> wheel_;
+    std::optional<std::string> startFolderFailure_;  // getcwd's message when the start folder was gone
     bool listsCreated_ = false;
     bool awaitingFrame_ = false;  // placed again once the window manager has framed the window
 };

@@ -220,6 +220,48 @@ std::string realDriveOf(const std::string& folder)
     return drives[longestMountPrefix(fs::canonical(folder).string(), drives)];
 }
 
+struct RemovedStartCase {
+    const char* what;
+    bool pictureLeft;  // in the nearest folder that is left
+    Buttons buttons;
+};
+
+class StartedInARemovedFolder : public FolderHandlersTest, public testing::WithParamInterface<RemovedStartCase> {};
+
+// After "File not found." the window stands on the nearest folder that is left: the drive shown,
+// both lists there, the buttons following the file list.
+TEST_P(StartedInARemovedFolder, ShowsTheNearestFolderLeft)
+{
+    const std::string left = fs::canonical(tree.makeFolder("left")).string();
+    if (GetParam().pictureLeft)
+        test::writeJpeg(tree.file("left/here.jpg"), 8, 8, Qt::red);
+    tree.makeFolder("left/gone/deeper");
+    ShownMainWindow window(tree.file("left/gone/deeper"), [&] { fs::remove_all(tree.file("left/gone")); });
+    TForm1& form = window.form();
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "File not found.");
+    EXPECT_EQ(currentDirectory(), left);
+    EXPECT_GE(form.DriveComboBox1->currentIndex(), 0);
+    EXPECT_EQ(form.DriveComboBox1->drive(), realDriveOf(left));
+    EXPECT_EQ(form.DirectoryListBox1->directory(), left);
+    EXPECT_EQ(form.FileListBox1->directory(), left);
+    EXPECT_EQ(fileNames(form), GetParam().pictureLeft ? std::vector<std::string>{"here.jpg"} : std::vector<std::string>{});
+    EXPECT_EQ(buttonsOf(form), GetParam().buttons);
+
+    window.clearBoxes();
+    if (GetParam().pictureLeft) {
+        QTest::mouseClick(form.ToolButton4, Qt::LeftButton);
+        EXPECT_EQ(form.FileListBox1->itemIndex(), 0);
+    }
+    EXPECT_TRUE(window.boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NearestFolder, StartedInARemovedFolder, testing::Values(
+    RemovedStartCase{"with a picture", true, {false, false, true, true}},
+    RemovedStartCase{"without pictures", false, {false, false, false, false}}),
+    [](const testing::TestParamInfo<RemovedStartCase>& info) { return info.param.pictureLeft ? "WithAPicture" : "WithoutPictures"; });
+
+
 // The main window with a drive selector filled from a table of our own, before its first showing.
 class FormWithDrives {
 public:

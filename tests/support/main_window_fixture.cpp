@@ -14,12 +14,15 @@
 
 namespace vizorel::test {
 
-ShownMainWindow::ShownMainWindow(const std::string& folder) : previousFolder_(currentDirectory())
+ShownMainWindow::ShownMainWindow(const std::string& folder, const std::function<void()>& thenBeforeBuilding)
+    : previousFolder_(currentDirectory())
 {
     registerJpegFormats();
     fixJpegDefaults(24);
     FailureDisplay::setObserver([this](const FailureBox& box) { boxes_.push_back(box); });
     changeDirectory(folder);
+    if (thenBeforeBuilding)
+        thenBeforeBuilding();
     form_ = std::make_unique<TForm1>(initialPictureRecord());
     about_ = std::make_unique<TForm2>();
     Form2 = about_.get();

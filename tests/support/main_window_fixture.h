@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QtCore/qnamespace.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@ namespace vizorel::test {
 
 class ShownMainWindow {
 public:
-    // Makes `folder` the current directory (the lists start there) and shows the window.
-    explicit ShownMainWindow(const std::string& folder);
+    // Makes `folder` the current directory (the lists start there) and shows the window;
+    // `thenBeforeBuilding` runs in between, in that folder.
+    explicit ShownMainWindow(const std::string& folder, const std::function<void()>& thenBeforeBuilding = {});
     ~ShownMainWindow();
     ShownMainWindow(const ShownMainWindow&) = delete;
     ShownMainWindow& operator=(const ShownMainWindow&) = delete;
