@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "app/image_control.h"
 #include "app/scroll_box.h"
+#include "app/tool_bar.h"
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
@@ -130,6 +131,23 @@ TEST(Wheel, OverTheDriveSelectorStepsAndKeepsTheDrive)
     }
     EXPECT_EQ(drives.drive(), drive);
     EXPECT_EQ(window->FileListBox1->itemIndex(), 1);
+}
+
+TEST(Wheel, LeavesTheWindowsOwnScrollBarsAlone)
+{
+    TempFolder folder;
+    for (const char* name : {"a.jpg", "b.jpg"})
+        test::writeJpeg(folder.file(name), 20, 10, Qt::red);
+    ShownMainWindow window(folder.path());
+    window->resize(700, 450);  // smaller than the content: the window scrolls it
+    ShownMainWindow::settle();
+    auto* content = qobject_cast<QAbstractScrollArea*>(window->centralWidget());
+    ASSERT_NE(content, nullptr);
+    ASSERT_GT(content->verticalScrollBar()->maximum(), 0);
+    ShownMainWindow::turnWheel(window->ToolBar1, -120);
+    ShownMainWindow::turnWheel(content->viewport(), -120);
+    EXPECT_EQ(window->FileListBox1->itemIndex(), 1);
+    EXPECT_EQ(content->verticalScrollBar()->value(), 0);
 }
 
 // Forty pictures, the second one broken, and forty subfolders: both lists can scroll.
