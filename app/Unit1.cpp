@@ -14,6 +14,8 @@
 #include "navigation/wheel_total.h"
 #include "picture/byte_source.h"
 #include "picture/refresh_after_load.h"
+#include "platform/current_directory.h"
+#include "platform/failure.h"
 #include "resources/images.h"
 
 #include <QApplication>
@@ -24,6 +26,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -53,7 +57,9 @@ QWidget* makeSeparator(QWidget* parent, int width)
 }  // namespace
 
 TForm1::TForm1(std::span<const std::uint8_t> initialPictureRecord)
-    : wheel_(std::make_unique<vizorel::WheelTotal>())
+    : wheel_(std::make_unique<vizorel::WheelTotal>()),
+      // Started in a folder removed before: the lists start on the nearest folder that is left.
+      startFolderFailure_(vizorel::leaveVanishedDirectory())
 {
     buildComponents(initialPictureRecord);
     Form1 = this;
@@ -172,6 +178,8 @@ void TForm1::createListWindows()
     DirectoryListBox1->createWindow();
     FileListBox1->createWindow();
     RefreshAfterStartFolderRead();
+    if (startFolderFailure_)
+        throw vizorel::EInOutError(*std::exchange(startFolderFailure_, std::nullopt));
 }
 
 void TForm1::placeOnWorkArea()
@@ -255,11 +263,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TForm1::turnWheel(QWheelEvent* event)
+bool TForm1::turnWheel(QWheelEvent* event, const QWidget* receiver)
 {
     const Qt::KeyboardModifiers shift = event->modifiers();
     const QPoint position = event->globalPosition().toPoint();
-    wheel_->add(event->angleDelta().y());
+    // Qt's X11 plugin reports a turn with Alt held as sideways; the wheel steps whatever is held.
+    const QPoint delta = event->angleDelta();
+    wheel_->add((shift & Qt::AltModifier) && delta.y() == 0 ? delta.x() : delta.y());
+    bool failed = true;
     vizorel::dispatch([&] {
         while (const int notch = wheel_->takeNotch()) {
             bool handled = false;
@@ -268,5 +279,9 @@ void TForm1::turnWheel(QWheelEvent* event)
             else
                 FormMouseWheelUp(this, shift, position, handled);
         }
+        failed = false;
     });
+    // The picture area would scroll the picture just shown, the drive selector change the drive.
+    const auto within = [receiver](const QWidget* list) { return list == receiver || list->isAncestorOf(receiver); };
+    return !failed && (within(FileListBox1) || within(DirectoryListBox1));
 }

@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -72,12 +74,14 @@ public:
     void FormMouseWheelDown(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled);  // navigation/
     void FormMouseWheelUp(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled);    // navigation/
 
-    // The lists read the current directory when they get their windows, at the first showing.
+    // The lists read the current directory when they get their windows, at the first showing; a
+    // start folder that had been removed is reported then.
     void createListWindows();
 
-    // A wheel turn that reached one of the window's controls; the control's own wheel handling
-    // follows it. The application object calls it once per turn.
-    void turnWheel(QWheelEvent* event);
+    // A wheel turn that reached one of the window's controls, called by the application object once
+    // per turn. Returns whether the control's own wheel handling follows: only the lists scroll on
+    // their own, and a step that failed ends the turn.
+    bool turnWheel(QWheelEvent* event, const QWidget* receiver);
 
     // At the top-left of the primary screen's work area, as wide as it with its frame, at the present
     // height; a maximised window stays as it is.
@@ -99,6 +103,7 @@ private:
     QScrollArea* clientScroll_ = nullptr;  // the window scrolls its own content
     QWidget* content_ = nullptr;
     std::unique_ptr<vizorel::WheelTotal> wheel_;
+    std::optional<std::string> startFolderFailure_;  // getcwd's message when the start folder was gone
     bool listsCreated_ = false;
     bool awaitingFrame_ = false;  // placed again once the window manager has framed the window
 };

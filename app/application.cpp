@@ -18,8 +18,12 @@ bool Application::notify(QObject* receiver, QEvent* event)
         int& count;
         ~Leave() { --count; }
     } leave{wheelDeliveries_};
-    if (wheelDeliveries_ == 1 && Form1 && static_cast<QWidget*>(receiver)->window() == Form1)
-        Form1->turnWheel(static_cast<QWheelEvent*>(event));
+    const auto* control = static_cast<QWidget*>(receiver);
+    if (wheelDeliveries_ == 1 && Form1 && control->window() == Form1
+        && !Form1->turnWheel(static_cast<QWheelEvent*>(event), control)) {
+        event->accept();
+        return true;
+    }
     return QApplication::notify(receiver, event);
 }
 

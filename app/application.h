@@ -1,6 +1,7 @@
 #pragma once
 // The application object. Beyond QApplication it routes every wheel turn that reaches a control of
-// the main window to the main window's own wheel handling first, once per turn.
+// the main window to the main window's own wheel handling first, once per turn; the control's own
+// handling follows only where the main window lets it.
 
 #include <QApplication>
 

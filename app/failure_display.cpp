@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 namespace vizorel {
 
@@ -56,9 +57,33 @@ void FailureDisplay::showApplicationError(const Failure& failure, const QString&
     message.exec();
 }
 
+namespace {
+FailureDisplay::Postponed* postponed = nullptr;
+}  // namespace
+
+FailureDisplay::Postponed::Postponed(const QObject* context, int delayMs)
+    : context_(context), delayMs_(delayMs), outer_(postponed)
+{
+    postponed = this;
+}
+
+FailureDisplay::Postponed::~Postponed()
+{
+    postponed = outer_;
+}
+
 void FailureDisplay::show(const Failure& failure)
 {
     const FailureBox box{applicationTitle(), boxText(failure.message())};
+    if (postponed) {
+        QTimer::singleShot(postponed->delayMs_, postponed->context_, [box] { showBox(box); });
+        return;
+    }
+    showBox(box);
+}
+
+void FailureDisplay::showBox(const FailureBox& box)
+{
     if (observed(box))
         return;
     // Application-modal: every window is disabled until OK, then focus returns where it was.

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+class QObject;
+
 namespace vizorel {
 
 class Failure;
@@ -32,6 +34,25 @@ public:
     // Tests watch the boxes instead of blocking on them; an observer set here replaces the box.
     using Observer = std::function<void(const FailureBox&)>;
     static void setObserver(Observer observer);
+
+    // While one is held, a failure's box waits: it is shown once `delayMs` have passed, and not at
+    // all if `context` has gone by then. For input whose next event must not be taken by the box.
+    class Postponed {
+    public:
+        Postponed(const QObject* context, int delayMs);
+        ~Postponed();
+        Postponed(const Postponed&) = delete;
+        Postponed& operator=(const Postponed&) = delete;
+
+    private:
+        friend class FailureDisplay;
+        const QObject* context_;
+        int delayMs_;
+        Postponed* outer_;
+    };
+
+private:
+    static void showBox(const FailureBox& box);
 };
 
 }  // namespace vizorel

@@ -1,6 +1,7 @@
 #include "browse/directory_list_box.h"
 
 #include "app/dispatch.h"
+#include "app/failure_display.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
 #include "platform/locale_order.h"
@@ -9,6 +10,7 @@
 #include "platform/volumes.h"
 #include "resources/images.h"
 
+#include <QApplication>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -150,6 +152,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : PickList(parent)
         // A current directory that has gone: start from the root.
         directory_ = std::string(1, '/');
     }
+    arrived();
 }
 
 void TDirectoryListBox::createWindow()
@@ -159,13 +162,22 @@ void TDirectoryListBox::createWindow()
     build();
 }
 
+void TDirectoryListBox::setMountPoints(std::function<std::vector<std::string>()> mountPoints)
+{
+    mountPoints_ = std::move(mountPoints);
+    arrived();
+}
+
+void TDirectoryListBox::arrived()
+{
+    const std::vector<std::string> mountPoints = mountPoints_ ? mountPoints_() : driveMountPoints();
+    const int drive = longestMountPrefix(directory_, mountPoints);
+    drive_ = drive >= 0 ? mountPoints[drive] : std::string();
+}
+
 void TDirectoryListBox::setDrive(const std::string& mountPoint)
 {
-    if (mountPoint.empty())
-        return;
-    const std::vector<std::string> mountPoints = driveMountPoints();
-    const int drive = longestMountPrefix(directory_, mountPoints);
-    if (drive >= 0 && mountPoints[drive] == mountPoint)
+    if (mountPoint.empty() || mountPoint == drive_)
         return;
     moveTo(mountPoint);
 }
@@ -193,7 +205,16 @@ void TDirectoryListBox::moveTo(const std::string& target)
         return;
     changeDirectory(target);
     directory_ = currentDirectory();
+    arrived();
     build();
+}
+
+void TDirectoryListBox::mousePressEvent(QMouseEvent* event)
+{
+    // The press may be the first of a double click. A failure box shown at once would take the
+    // second press, and in a folder that has vanished every click fails: nothing could be opened.
+    const FailureDisplay::Postponed later(this, QApplication::doubleClickInterval());
+    PickList::mousePressEvent(event);
 }
 
 void TDirectoryListBox::build()

@@ -5,6 +5,7 @@
 
 #include "browse/pick_list.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,12 @@ public:
     const std::string& directory() const { return directory_; }
     const std::vector<FolderEntry>& entries() const { return entries_; }
 
-    // Moves to the drive's mount point when the current folder is on another drive; otherwise, and
-    // for an empty mount point, nothing happens.
+    // Moves to the drive's mount point when the list is on another drive: the one that held the
+    // current folder when the list arrived there, which a volume unmounted since leaves in place.
+    // Otherwise, and for an empty mount point, nothing happens.
     void setDrive(const std::string& mountPoint);
+    // Where the mount points of the drives come from; tests set a table of their own.
+    void setMountPoints(std::function<std::vector<std::string>()> mountPoints);
     // Builds the entries again for the same folder.
     void reread();
     // Opens entry `row`: moves to its folder and builds the list there. A refusal raises
@@ -54,12 +58,16 @@ public:
 
 protected:
     void openHighlighted() override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void moveTo(const std::string& target);
     void build();
+    void arrived();
 
+    std::function<std::vector<std::string>()> mountPoints_;
     std::string directory_;
+    std::string drive_;  // the mount point of the drive the list is on; empty when none
     std::vector<FolderEntry> entries_;
     bool distinguishesCase_ = true;
     bool created_ = false;

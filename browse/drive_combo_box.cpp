@@ -5,6 +5,9 @@
 #include "platform/volume_table.h"
 #include "resources/images.h"
 
+#include <QKeyEvent>
+#include <QWheelEvent>
+
 #include <algorithm>
 #include <exception>
 
@@ -31,8 +34,9 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
     } catch (const EInOutError&) {
         // A current directory that has gone: the selector starts with no drive.
     }
-    // activated() comes only from the user: a click in the list, an arrow key, typing.
+    // activated() comes only from the user: a click in the list, an arrow key.
     connect(this, &QComboBox::activated, this, &TDriveComboBox::userChose);
+    typingClock_.start();
 }
 
 void TDriveComboBox::createWindow()
@@ -54,6 +58,7 @@ void TDriveComboBox::fill(const std::vector<Drive>& drives)
 {
     clear();
     mountPoints_.clear();
+    typeAhead_.clear();
     for (const Drive& drive : drives) {
         const QPixmap icon = bitmapWithBottomLeftTransparent(QString::fromLatin1(driveIconPath(drive.kind)));
         addItem(QIcon(icon), QString::fromUtf8(drive.text.data(), static_cast<qsizetype>(drive.text.size())));
@@ -81,6 +86,25 @@ void TDriveComboBox::userChose(int index)
     setDrive(chosen);
     if (!reportFailed_)
         emit changed();
+}
+
+void TDriveComboBox::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void TDriveComboBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QString text = event->text();
+    if (shortcut || text.isEmpty() || !text.front().isPrint()) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    typeAhead_.type(text, typingClock_.elapsed());
+    const int row = typeAhead_.target(count(), [this](int index) { return itemText(index); });
+    if (row >= 0)
+        userChose(row);
 }
 
 TDriveComboBox::ReportScope::ReportScope(TDriveComboBox& box) : box_(box), failuresBefore_(std::uncaught_exceptions())

@@ -1,10 +1,12 @@
 #pragma once
 // The drive selector: the mounted volumes, filled once when its window is created; the user only
-// chooses from the list. Its change is reported through changed().
+// chooses from the list, with the mouse, the arrow keys or by typing an entry's beginning. Its change is reported through changed().
 
+#include "browse/type_ahead.h"
 #include "platform/volumes.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 
 #include <string>
 #include <vector>
@@ -51,6 +53,13 @@ signals:
     // The current drive was set: once at start-up, twice for each other drive the user chooses.
     void changed();
 
+protected:
+    // A wheel turn never changes the choice: the wheel steps through the pictures.
+    void wheelEvent(QWheelEvent* event) override;
+    // Typing chooses the first entry that begins with the text typed; "/" and the blank are
+    // characters like any other there (the list still opens with Alt+Down and F4).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void fill(const std::vector<Drive>& drives);
     void userChose(int index);
@@ -58,6 +67,8 @@ private:
     std::string startFolder_;
     std::string drive_;
     std::vector<std::string> mountPoints_;  // row by row
+    TypeAhead typeAhead_;
+    QElapsedTimer typingClock_;
     bool created_ = false;
     bool reportFailed_ = false;
 };

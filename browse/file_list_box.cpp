@@ -42,6 +42,8 @@ void TFileListBox::reread()
     showRows(sorted);
     names_ = std::move(sorted.names);
     selectRow(-1);
+    // Rewritten in place, the rows would keep the earlier reading's scroll position.
+    scrollToTop();
 }
 
 void TFileListBox::showRows(const DisplayOrder& sorted)

@@ -85,6 +85,13 @@ void PickList::userSelects(int row)
     emit clickReported();
 }
 
+void PickList::userSteps(int row)
+{
+    if (count() == 0 || std::clamp(row, 0, count() - 1) == selectedRow())
+        return;
+    userSelects(row);
+}
+
 int PickList::pageRows() const
 {
     const int visible = viewport()->height() / std::max(1, itemHeight_);
@@ -112,23 +119,23 @@ void PickList::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Left:
-        userSelects(none ? 0 : row - 1);
+        userSteps(none ? 0 : row - 1);
         return;
     case Qt::Key_Down:
     case Qt::Key_Right:
-        userSelects(none ? 0 : row + 1);
+        userSteps(none ? 0 : row + 1);
         return;
     case Qt::Key_PageUp:
-        userSelects(none ? 0 : row - pageRows());
+        userSteps(none ? 0 : row - pageRows());
         return;
     case Qt::Key_PageDown:
-        userSelects(none ? 0 : row + pageRows());
+        userSteps(none ? 0 : row + pageRows());
         return;
     case Qt::Key_Home:
-        userSelects(0);
+        userSteps(0);
         return;
     case Qt::Key_End:
-        userSelects(count() - 1);
+        userSteps(count() - 1);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

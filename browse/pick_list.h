@@ -1,7 +1,8 @@
 #pragma once
 // A single-selection list that tells the user's highlights from the program's: every highlight the
 // user makes (mouse, arrow keys, Page Up/Down, Home, End, type-ahead) reports clickReported() once
-// the highlight has moved; highlights set through selectRow() or a rebuild report nothing.
+// the highlight has moved, and a key that cannot move it at an end of the list reports nothing;
+// highlights set through selectRow() or a rebuild report nothing.
 
 #include "browse/type_ahead.h"
 
@@ -53,6 +54,8 @@ protected:
 private:
     // The user moved the highlight to `row` (clamped into the list); reports the click.
     void userSelects(int row);
+    // A key moves the highlight toward `row` (clamped); only a move reports a click.
+    void userSteps(int row);
     int pageRows() const;
     int rowAt(const QPoint& position) const;
 

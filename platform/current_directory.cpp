@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 
 namespace vizorel {
@@ -23,6 +25,37 @@ void changeDirectory(const std::string& path)
 {
     if (chdir(path.c_str()) != 0)
         throw EInOutError(inOutErrorMessage(errno));
+}
+
+std::optional<std::string> leaveVanishedDirectory()
+{
+    std::string message;
+    try {
+        currentDirectory();
+        return std::nullopt;
+    } catch (const EInOutError& failure) {
+        message = failure.message();
+    }
+    // The kernel still names the removed folder, marked as deleted.
+    std::error_code error;
+    std::string folder = std::filesystem::read_symlink("/proc/self/cwd", error).string();
+    constexpr std::string_view deleted = " (deleted)";
+    if (folder.ends_with(deleted))
+        folder.resize(folder.size() - deleted.size());
+    if (folder.empty() || folder.front() != '/')
+        folder = std::string(1, '/');
+    for (;;) {
+        if (chdir(folder.c_str()) == 0) {
+            std::unique_ptr<char, decltype(&free)> reached(getcwd(nullptr, 0), &free);
+            if (reached)
+                break;
+        }
+        if (folder == "/")
+            break;
+        const std::size_t slash = folder.rfind('/');
+        folder.resize(slash == 0 ? 1 : slash);
+    }
+    return message;
 }
 
 std::string joinPath(const std::string& folder, const std::string& name)

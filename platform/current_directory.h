@@ -2,6 +2,7 @@
 // The process's current directory: the lists move by making a folder current, and read back the
 // full path the system reports. Paths are bytes, not text.
 
+#include <optional>
 #include <string>
 
 namespace vizorel {
@@ -11,6 +12,11 @@ std::string currentDirectory();
 
 // chdir; a refusal raises EInOutError with the message errno selects.
 void changeDirectory(const std::string& path);
+
+// When getcwd fails (the current directory has been removed): makes the nearest folder above it
+// that can still be entered current, "/" at the last, and returns getcwd's failure message.
+// Nothing happens, and nothing is returned, while getcwd works.
+std::optional<std::string> leaveVanishedDirectory();
 
 // folder + "/" + name, with no second slash when the folder is the root.
 std::string joinPath(const std::string& folder, const std::string& name);

@@ -3,6 +3,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -66,6 +67,17 @@ void FakeInput::wheel(int x, int y, unsigned number, int notches)
         button(number, false);
         pause();
     }
+}
+
+void FakeInput::wheelHolding(std::initializer_list<KeySym> held, int x, int y, unsigned number, int notches)
+{
+    for (KeySym symbol : held)
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), True, CurrentTime);
+    pause();
+    wheel(x, y, number, notches);
+    for (auto it = std::rbegin(held); it != std::rend(held); ++it)
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *it), False, CurrentTime);
+    pause();
 }
 
 void FakeInput::keys(std::initializer_list<KeySym> chord)

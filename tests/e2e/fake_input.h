@@ -19,6 +19,8 @@ public:
     void click(int x, int y, unsigned button = kLeftButton);
     void doubleClick(int x, int y);
     void wheel(int x, int y, unsigned button, int notches = 1);
+    // The same with the keys held: pressed before the first notch, released after the last.
+    void wheelHolding(std::initializer_list<KeySym> held, int x, int y, unsigned button, int notches = 1);
     // Presses the keys in order and releases them in reverse: {XK_Alt_L, XK_F4} is Alt+F4.
     void keys(std::initializer_list<KeySym> chord);
 

@@ -58,6 +58,11 @@ void writeJpeg(const std::string& path, int width, int height, Rgb colour)
 
 void writeBitmap(const std::string& path, int width, int height, Rgb colour)
 {
+    writeBitmap(path, width, height, colour, 0, colour);
+}
+
+void writeBitmap(const std::string& path, int width, int height, Rgb top, int topRows, Rgb below)
+{
     const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
     const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(height);
     std::vector<unsigned char> out;
@@ -78,6 +83,7 @@ void writeBitmap(const std::string& path, int width, int height, Rgb colour)
     put32(out, 0);  // colours used
     put32(out, 0);  // important colours
     for (int y = 0; y < height; ++y) {
+        const Rgb colour = height - 1 - y < topRows ? top : below;
         for (int x = 0; x < width; ++x) {
             out.push_back(static_cast<unsigned char>(colour.b));
             out.push_back(static_cast<unsigned char>(colour.g));

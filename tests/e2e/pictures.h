@@ -11,5 +11,7 @@ namespace vizorel::e2e {
 void writeJpeg(const std::string& path, int width, int height, Rgb colour);
 // An uncompressed 24-bit Windows bitmap, bottom-up rows padded to four bytes.
 void writeBitmap(const std::string& path, int width, int height, Rgb colour);
+// The same with its top rows in another colour, so that the screen shows where the view stands.
+void writeBitmap(const std::string& path, int width, int height, Rgb top, int topRows, Rgb below);
 
 }  // namespace vizorel::e2e

@@ -5,6 +5,8 @@
 #include "platform/failure.h"
 #include "support/temp_folder.h"
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -231,6 +233,40 @@ TEST_F(FileListTest, EachReadingShowsExactlyTheFolderRead)
             list->setItemIndex(list->count() - 1);
             EXPECT_EQ(list->fileName(), sub + "/" + expected.back());
         }
+    }
+}
+
+// A folder of 100 pictures scrolled to its end, then read again or left for another such folder:
+// the list starts at its top, with no row of the earlier reading's position.
+TEST_F(FileListTest, EveryReadingStartsAtTheTop)
+{
+    for (const char* sub : {"a", "b"}) {
+        folder.makeFolder(sub);
+        for (int i = 0; i < 100; ++i)
+            folder.write(std::string(sub) + "/" + sub + QStringLiteral("%1.jpg").arg(i, 3, 10, QChar('0')).toStdString(), "x");
+    }
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "a move to another folder" : "a re-read");
+        changeDirectory(folder.file("a"));
+        auto list = readList();
+        list->setItemHeight(13);
+        list->resize(145, 13 * 10 + 2 * list->frameWidth());
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        list->setItemIndex(99);
+        QApplication::processEvents();
+        ASSERT_GT(list->verticalScrollBar()->value(), 0);
+
+        if (move)
+            list->setDirectory(folder.file("b"));
+        else
+            list->reread();
+        QApplication::processEvents();
+        EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+        const QModelIndex top = list->indexAt(QPoint(2, 2));
+        ASSERT_TRUE(top.isValid());
+        EXPECT_EQ(top.row(), 0);
+        EXPECT_EQ(top.data().toString(), move ? "b000.jpg" : "a000.jpg");
     }
 }
 

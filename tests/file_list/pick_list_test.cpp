@@ -67,8 +67,6 @@ INSTANTIATE_TEST_SUITE_P(Keys, PickListKeys, testing::Values(
     KeyCase{"Right", 3, Qt::Key_Right, 4},
     KeyCase{"Up", 3, Qt::Key_Up, 2},
     KeyCase{"Left", 3, Qt::Key_Left, 2},
-    KeyCase{"Up at the top stays", 0, Qt::Key_Up, 0},
-    KeyCase{"Down at the bottom stays", 22, Qt::Key_Down, 22},
     KeyCase{"Home", 7, Qt::Key_Home, 0},
     KeyCase{"End", 7, Qt::Key_End, 22},
     KeyCase{"End from nothing", -1, Qt::Key_End, 22},
@@ -77,6 +75,35 @@ INSTANTIATE_TEST_SUITE_P(Keys, PickListKeys, testing::Values(
     KeyCase{"Page Up", 10, Qt::Key_PageUp, 6},
     KeyCase{"Page Up near the top", 1, Qt::Key_PageUp, 0}),
     [](const testing::TestParamInfo<KeyCase>& info) { return "case" + std::to_string(info.index); });
+
+class PickListKeysAtAnEnd : public PickListTest, public testing::WithParamInterface<KeyCase> {};
+
+// The highlight cannot move: no click, so the entry is not shown a second time.
+TEST_P(PickListKeysAtAnEnd, ReportNoClick)
+{
+    list.selectRow(GetParam().from);
+    QTest::keyClick(&list, GetParam().key);
+    EXPECT_EQ(list.selectedRow(), GetParam().to);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PickListKeysAtAnEnd, testing::Values(
+    KeyCase{"Up at the top", 0, Qt::Key_Up, 0},
+    KeyCase{"Left at the top", 0, Qt::Key_Left, 0},
+    KeyCase{"Home at the top", 0, Qt::Key_Home, 0},
+    KeyCase{"Page Up at the top", 0, Qt::Key_PageUp, 0},
+    KeyCase{"Down at the bottom", 22, Qt::Key_Down, 22},
+    KeyCase{"Right at the bottom", 22, Qt::Key_Right, 22},
+    KeyCase{"End at the bottom", 22, Qt::Key_End, 22},
+    KeyCase{"Page Down at the bottom", 22, Qt::Key_PageDown, 22}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(PickListTest, AClickOnTheHighlightedEntryIsStillReported)
+{
+    list.selectRow(4);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOf(4));
+    EXPECT_EQ(clicks.count(), 1);
+}
 
 TEST_F(PickListTest, EnterAndEscapeMoveNothing)
 {

@@ -6,8 +6,10 @@
 #include "platform/failure.h"
 #include "resources/images.h"
 
+#include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace vizorel {
@@ -97,6 +99,57 @@ TEST(DriveComboBox, AChoiceWhoseHandlerFailsIsReportedOnce)
     EXPECT_EQ(boxes.size(), 1u);
     FailureDisplay::setObserver(nullptr);
 }
+
+TEST(DriveComboBox, AWheelTurnNeverChangesTheChoice)
+{
+    TDriveComboBox box;
+    box.createWindow(drives);
+    box.setDrive("/media/eva/STICK");
+    QSignalSpy changes(&box, &TDriveComboBox::changed);
+    box.show();
+    for (int amount : {-120, -120, 120, 120, 120}) {
+        const QPointF centre(box.width() / 2.0, box.height() / 2.0);
+        QWheelEvent turn(centre, box.mapToGlobal(centre), QPoint(), QPoint(0, amount), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box, &turn);
+        EXPECT_EQ(box.currentIndex(), 1);
+    }
+    EXPECT_EQ(box.drive(), "/media/eva/STICK");
+    EXPECT_EQ(changes.count(), 0);
+}
+
+struct TypingCase {
+    const char* typed;
+    int chosen;   // the entry selected afterwards
+    int changes;  // reports of a change: two for each choice of another drive
+};
+
+class DriveTyping : public testing::TestWithParam<TypingCase> {};
+
+// Typing an entry's text chooses it; "/" and the blank are characters of the text like any other.
+TEST_P(DriveTyping, ChoosesTheFirstEntryBeginningWithTheText)
+{
+    TDriveComboBox box;
+    box.createWindow(drives);  // on "/"
+    box.show();
+    QSignalSpy changes(&box, &TDriveComboBox::changed);
+    QTest::keyClicks(&box, QString::fromUtf8(GetParam().typed));
+    EXPECT_EQ(box.currentIndex(), GetParam().chosen);
+    EXPECT_EQ(changes.count(), GetParam().changes);
+    EXPECT_FALSE(box.view()->isVisible()) << "the list opened";
+    box.hidePopup();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DriveTyping, testing::Values(
+    TypingCase{"/", 0, 0},
+    TypingCase{"/ ", 0, 0},
+    TypingCase{"/ [s", 0, 0},
+    TypingCase{"/m", 1, 2},
+    TypingCase{"/MEDIA/eva", 1, 2},
+    TypingCase{"/mn", 2, 4},  // "/m" chose the stick on the way
+    TypingCase{"/mnt/net //", 2, 4},
+    TypingCase{"/x", 0, 0}),
+    [](const testing::TestParamInfo<TypingCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Icons, DrawnToSizeWithTheBottomLeftColourTransparent)
 {

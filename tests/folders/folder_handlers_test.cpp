@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace vizorel {
 namespace {
@@ -180,10 +181,36 @@ TEST_F(FolderHandlersTest, AClickWhenTheOpenFolderIsGoneFailsAndKeepsTheFileList
     const Buttons before = buttonsOf(form);
     fs::remove(tree.file("empty"));
     QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, 0));
+    // The box waits out the time a second press of a double click could take.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.boxes().empty(); }));
     ASSERT_EQ(window.boxes().size(), 1u);
     EXPECT_EQ(window.boxes()[0].text, "File not found.");
     EXPECT_EQ(fileNames(form), (std::vector<std::string>{"start.jpg"}));
     EXPECT_EQ(buttonsOf(form), before);
+}
+
+// Every click in a vanished folder fails. Its box comes only after the time a double click takes,
+// since a box at once would take the second press: the user could never open anything.
+TEST_F(FolderHandlersTest, ADoubleClickLeavesAVanishedFolderAndItsBoxStillComes)
+{
+    tree.makeFolder("gone");
+    ShownMainWindow window(tree.file("gone"));
+    TDirectoryListBox& folders = *window->DirectoryListBox1;
+    const std::string start = folders.directory();
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, folders.selectedRow()));
+    ASSERT_EQ(window->FileListBox1->directory(), start);
+    fs::remove(tree.file("gone"));
+
+    const int parent = folders.selectedRow() - 1;
+    // As the window system sends a double click: a press and a release, then the second press.
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, parent));
+    EXPECT_TRUE(window.boxes().empty()) << "the box came before the double click's second press";
+    QTest::mouseDClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, parent));
+    QTest::mouseRelease(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, parent));
+    EXPECT_EQ(folders.directory(), fs::path(start).parent_path().string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.boxes().empty(); }));
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "File not found.");
 }
 
 // The drive that holds `folder` in the real mount table, which the folder list consults.
@@ -193,16 +220,63 @@ std::string realDriveOf(const std::string& folder)
     return drives[longestMountPrefix(fs::canonical(folder).string(), drives)];
 }
 
+struct RemovedStartCase {
+    const char* what;
+    bool pictureLeft;  // in the nearest folder that is left
+    Buttons buttons;
+};
+
+class StartedInARemovedFolder : public FolderHandlersTest, public testing::WithParamInterface<RemovedStartCase> {};
+
+// After "File not found." the window stands on the nearest folder that is left: the drive shown,
+// both lists there, the buttons following the file list.
+TEST_P(StartedInARemovedFolder, ShowsTheNearestFolderLeft)
+{
+    const std::string left = fs::canonical(tree.makeFolder("left")).string();
+    if (GetParam().pictureLeft)
+        test::writeJpeg(tree.file("left/here.jpg"), 8, 8, Qt::red);
+    tree.makeFolder("left/gone/deeper");
+    ShownMainWindow window(tree.file("left/gone/deeper"), [&] { fs::remove_all(tree.file("left/gone")); });
+    TForm1& form = window.form();
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "File not found.");
+    EXPECT_EQ(currentDirectory(), left);
+    EXPECT_GE(form.DriveComboBox1->currentIndex(), 0);
+    EXPECT_EQ(form.DriveComboBox1->drive(), realDriveOf(left));
+    EXPECT_EQ(form.DirectoryListBox1->directory(), left);
+    EXPECT_EQ(form.FileListBox1->directory(), left);
+    EXPECT_EQ(fileNames(form), GetParam().pictureLeft ? std::vector<std::string>{"here.jpg"} : std::vector<std::string>{});
+    EXPECT_EQ(buttonsOf(form), GetParam().buttons);
+
+    window.clearBoxes();
+    if (GetParam().pictureLeft) {
+        QTest::mouseClick(form.ToolButton4, Qt::LeftButton);
+        EXPECT_EQ(form.FileListBox1->itemIndex(), 0);
+    }
+    EXPECT_TRUE(window.boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NearestFolder, StartedInARemovedFolder, testing::Values(
+    RemovedStartCase{"with a picture", true, {false, false, true, true}},
+    RemovedStartCase{"without pictures", false, {false, false, false, false}}),
+    [](const testing::TestParamInfo<RemovedStartCase>& info) { return info.param.pictureLeft ? "WithAPicture" : "WithoutPictures"; });
+
+
 // The main window with a drive selector filled from a table of our own, before its first showing.
 class FormWithDrives {
 public:
-    FormWithDrives(const std::string& folder, const std::vector<Drive>& drives) : previous_(currentDirectory())
+    // `mountPoints`, when given, is the mount table the folder list consults.
+    FormWithDrives(const std::string& folder, const std::vector<Drive>& drives,
+                   std::function<std::vector<std::string>()> mountPoints = {})
+        : previous_(currentDirectory())
     {
         registerJpegFormats();
         fixJpegDefaults(24);
         FailureDisplay::setObserver([this](const FailureBox& box) { boxes.push_back(box); });
         changeDirectory(folder);
         form = std::make_unique<TForm1>(initialPictureRecord());
+        if (mountPoints)
+            form->DirectoryListBox1->setMountPoints(std::move(mountPoints));
         QObject::connect(form->DriveComboBox1, &TDriveComboBox::changed, [this] { ++changes; });
         form->DriveComboBox1->createWindow(drives);
         form->show();
@@ -280,6 +354,29 @@ TEST_F(FolderHandlersTest, ADriveThatCannotBeEnteredFailsOnceAndTheSelectorShows
     EXPECT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(form.DriveComboBox1->drive(), own);
     EXPECT_EQ(form.DirectoryListBox1->directory(), before);
+}
+
+// Unmounted, a volume leaves the live mount table; the folder list still stands on it until it
+// moves, so a choice of the drive that held it all along must move it.
+TEST_F(FolderHandlersTest, AfterItsVolumeWentTheFolderListMovesToTheDriveChosen)
+{
+    const std::string stick = fs::canonical(tree.makeFolder("stick")).string();
+    tree.makeFolder("stick/photos");
+    const std::string own = realDriveOf(tree.path());
+    std::vector<std::string> mounted = {own, stick};
+    FormWithDrives window(tree.file("stick/photos"), {{own, VolumeKind::Fixed, own + " []"}, {stick, VolumeKind::Removable, stick}},
+                          [&] { return mounted; });
+    TForm1& form = *window.form;
+    ASSERT_EQ(form.DriveComboBox1->drive(), stick);
+
+    fs::remove_all(stick);
+    mounted = {own};
+    form.DriveComboBox1->setFocus();
+    QTest::keyClick(form.DriveComboBox1, Qt::Key_Up);
+    EXPECT_EQ(form.DriveComboBox1->drive(), own);
+    EXPECT_EQ(form.DirectoryListBox1->directory(), own);
+    EXPECT_EQ(currentDirectory(), own);
+    EXPECT_TRUE(window.boxes.empty());
 }
 
 }  // namespace

@@ -189,6 +189,24 @@ TEST_F(NavigationTest, ArrowKeysHomeAndEndInTheFileListShowEachPicture)
     EXPECT_TRUE(window.boxes().empty());
 }
 
+TEST_F(NavigationTest, KeysThatCannotMoveAtTheEndsLoadNothingAgain)
+{
+    // Broken at both ends: a second load would bring the box back.
+    folder.write("a.jpg", std::string("no JPEG"));
+    writeShot(folder, five[1]);
+    folder.write("z.jpg", std::string("no JPEG"));
+    ShownMainWindow window(folder.path());
+    TForm1& form = window.form();
+    form.FileListBox1->setFocus();
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Home, 1}, {Qt::Key_Up, 1}, {Qt::Key_Home, 1}, {Qt::Key_PageUp, 1},
+                                            {Qt::Key_End, 2},  {Qt::Key_Down, 2}, {Qt::Key_End, 2}, {Qt::Key_PageDown, 2}};
+    for (const auto& [key, boxes] : keys) {
+        QTest::keyClick(form.FileListBox1, key);
+        ShownMainWindow::settle();
+        EXPECT_EQ(window.boxes().size(), static_cast<std::size_t>(boxes)) << "after key " << key;
+    }
+}
+
 TEST_F(NavigationTest, WheelReportsAddUpToNotches)
 {
     makeFolder(5);

@@ -9,16 +9,20 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
 namespace vizorel::test {
 
-ShownMainWindow::ShownMainWindow(const std::string& folder) : previousFolder_(currentDirectory())
+ShownMainWindow::ShownMainWindow(const std::string& folder, const std::function<void()>& thenBeforeBuilding)
+    : previousFolder_(currentDirectory())
 {
     registerJpegFormats();
     fixJpegDefaults(24);
     FailureDisplay::setObserver([this](const FailureBox& box) { boxes_.push_back(box); });
     changeDirectory(folder);
+    if (thenBeforeBuilding)
+        thenBeforeBuilding();
     form_ = std::make_unique<TForm1>(initialPictureRecord());
     about_ = std::make_unique<TForm2>();
     Form2 = about_.get();
@@ -48,10 +52,18 @@ void ShownMainWindow::settle()
 
 void ShownMainWindow::turnWheel(QWidget* target, int amount)
 {
+    turnWheel(target, QPoint(0, amount), Qt::NoModifier);
+}
+
+void ShownMainWindow::turnWheel(QWidget* target, QPoint angleDelta, Qt::KeyboardModifiers held)
+{
     const QPointF local(target->width() / 2.0, target->height() / 2.0);
-    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, amount), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, held,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &event);
+    // Only a spontaneous turn goes on to the parents of a control that does not take it, and
+    // sendEvent() would mark it as the program's own.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(target, &event);
     settle();
 }
 

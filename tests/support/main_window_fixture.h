@@ -5,6 +5,8 @@
 #include "app/failure_display.h"
 
 #include <QPoint>
+#include <QtCore/qnamespace.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +19,9 @@ namespace vizorel::test {
 
 class ShownMainWindow {
 public:
-    // Makes `folder` the current directory (the lists start there) and shows the window.
-    explicit ShownMainWindow(const std::string& folder);
+    // Makes `folder` the current directory (the lists start there) and shows the window;
+    // `thenBeforeBuilding` runs in between, in that folder.
+    explicit ShownMainWindow(const std::string& folder, const std::function<void()>& thenBeforeBuilding = {});
     ~ShownMainWindow();
     ShownMainWindow(const ShownMainWindow&) = delete;
     ShownMainWindow& operator=(const ShownMainWindow&) = delete;
@@ -34,6 +37,8 @@ public:
     // A wheel report of `amount` (120 a notch, negative toward the user) sent to `target`, as
     // the window system sends one: it goes on to the parents while nobody accepts it.
     static void turnWheel(QWidget* target, int amount);
+    // The same with the report's two amounts (x sideways, y up and down) and the keys held.
+    static void turnWheel(QWidget* target, QPoint angleDelta, Qt::KeyboardModifiers held);
 
 private:
     std::string previousFolder_;
