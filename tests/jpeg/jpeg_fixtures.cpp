@@ -170,7 +170,7 @@ std::optional<QImage> readPnm(const std::string& path)
 
 bool haveJpegTools()
 {
-    return run("command -v djpeg >/dev/null 2>&1 && command -v cjpeg >/dev/null 2>&1");
+    return run(std::string("command -v ") + VIZOREL_DJPEG + " >/dev/null 2>&1 && command -v cjpeg >/dev/null 2>&1");
 }
 
 bool run(const std::string& commandLine)

@@ -46,7 +46,8 @@ std::string syntheticPpm(int width, int height);
 // An image read from a PGM or PPM file, as RGB888.
 std::optional<QImage> readPnm(const std::string& path);
 
-// True when the libjpeg-turbo command-line tools are on the PATH.
+// True when the libjpeg-turbo command-line tools are there: cjpeg on the PATH, and djpeg
+// (VIZOREL_DJPEG, the one built from the code the viewer links).
 bool haveJpegTools();
 // Runs a shell command line; true when it exited with status 0.
 bool run(const std::string& commandLine);
