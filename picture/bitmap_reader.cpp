@@ -60,7 +60,7 @@ std::unique_ptr<Graphic> readBitmap(ByteSource& in)
         const BitmapHeader header = readBitmapHeader(in);
         // Checked against the rows the header declares, before anything is allocated, although only
         // as many bytes as the file holds are kept.
-        if (header.format.pixelMemorySize() > pixelMemoryLimit())
+        if (header.format.pixelMemorySize() > pictureMemoryLimit())
             throw EOutOfMemory(messages::outOfMemory);
         const std::uint64_t available = std::min(header.pixelArraySize, in.remaining());
         switch (header.compression) {
