@@ -145,6 +145,7 @@ void JpegGraphic::decodeInto()
         if (info.num_components != 1 && info.num_components != 3 && info.num_components != 4)
             ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
     });
+    jpeg.boundScanWork();
 
     info.scale_num = 1;
     info.scale_denom = 1;

@@ -1,7 +1,9 @@
 // Loading and first decode of JPEG files: what fails at load and with which code, what fails at the
 // first draw, and what a failed decode leaves.
 
+#include "bench/jpeg_photo.h"
 #include "jpeg/jpeg_test_support.h"
+#include "support/temp_folder.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -194,14 +196,18 @@ TEST(JpegDecode, FailureAfterSizingKeepsTheImageItReached)
 }
 
 // A progressive file whose last scan stands `copies` times: each copy is only a warning to libjpeg.
-Bytes withLastScanRepeated(int copies)
+// The picture is 16 x 16, or claims `side` x `side` with the data of 16 x 16.
+Bytes withLastScanRepeated(int copies, Encoding::Space space, std::uint16_t side)
 {
     Encoding encoding;
     encoding.progressive = true;
+    encoding.space = space;
     encoding.sample = [](int x, int y) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 128};
     };
-    const Bytes bytes = encodeJpeg(encoding);
+    Bytes bytes = encodeJpeg(encoding);
+    if (side != 16)
+        bytes = withSize(bytes, side, side);
     std::size_t lastScan = std::string::npos;
     for (std::size_t at = 0; at + 1 < bytes.size(); ++at)
         if (bytes[at] == 0xFF && bytes[at + 1] == 0xDA)
@@ -214,23 +220,46 @@ Bytes withLastScanRepeated(int copies)
     return many;
 }
 
-TEST(JpegDecode, ThousandsOfScansFailInsteadOfHoldingTheWindow)
+struct ScanWorkCase {
+    const char* what;
+    int copies;
+    Encoding::Space space;
+    std::uint16_t side;
+    bool decodes;
+};
+
+class JpegScanWork : public testing::TestWithParam<ScanWorkCase> {};
+
+TEST_P(JpegScanWork, FilesThatWouldHoldTheWindowFailAndOthersDecode)
 {
-    const auto graphic = loadJpeg(withLastScanRepeated(1200));
+    const ScanWorkCase& c = GetParam();
+    const Bytes bytes = withLastScanRepeated(c.copies, c.space, c.side);
+    const auto graphic = loadJpeg(bytes);
     ASSERT_TRUE(graphic);
-    QImage target(16, 16, QImage::Format_RGB32);
-    QPainter painter(&target);
-    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16)); }), messages::jpegError(JERR_BAD_PROGRESSION));
+    EXPECT_EQ(failureOf([&] { graphic->decode(); }), c.decodes ? "" : messages::jpegError(JERR_BAD_PROGRESSION))
+        << bytes.size() << " bytes";
+    EXPECT_TRUE(graphic->decoded());
+    if (!c.decodes) {
+        EXPECT_EQ(graphic->width(), 0);  // refused before any pass over its coefficients
+    }
 }
 
-TEST(JpegDecode, AHundredScansStillDecode)
+INSTANTIATE_TEST_SUITE_P(Files, JpegScanWork, testing::Values(
+    // About 20 KB that claim 30000 x 30000: each of the scans a pass over 1.8 GB of coefficients.
+    ScanWorkCase{"ThousandScansOfGrey30000", 1000, Encoding::Space::Grey, 30000, false},
+    ScanWorkCase{"FortyScansOfGrey30000", 40, Encoding::Space::Grey, 30000, false},
+    // Every scan over a small picture is cheap, however many there are.
+    ScanWorkCase{"HundredScansOf16", 100, Encoding::Space::Rgb, 16, true},
+    ScanWorkCase{"ThousandsOfScansOf16", 1200, Encoding::Space::Rgb, 16, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(JpegDecode, ProgressivePhotoOf24MegapixelsStillDecodes)
 {
-    const auto graphic = loadJpeg(withLastScanRepeated(100));
+    const bench::Photo photo = bench::photo24mp(true);
+    const auto graphic = loadJpeg(readFile(photo.path));
     ASSERT_TRUE(graphic);
-    QImage target(16, 16, QImage::Format_RGB32);
-    QPainter painter(&target);
-    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16)); }), "");
-    EXPECT_TRUE(graphic->decoded());
+    EXPECT_EQ(failureOf([&] { graphic->decode(); }), "");
+    EXPECT_EQ(graphic->image().size(), QSize(photo.width, photo.height));
 }
 
 TEST(JpegDecode, DecodesOnlyAtTheFirstDrawAndOnlyOnce)
