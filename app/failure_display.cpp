@@ -54,6 +54,7 @@ void FailureDisplay::showApplicationError(const Failure& failure, const QString&
     if (observed(box))
         return;
     QMessageBox message(QMessageBox::Critical, box.title, box.text, QMessageBox::Ok);
+    message.setTextFormat(Qt::PlainText);
     message.exec();
 }
 
@@ -90,6 +91,8 @@ void FailureDisplay::showBox(const FailureBox& box)
     QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QWidget> active = QApplication::activeWindow();
     QMessageBox message(QMessageBox::Critical, box.title, box.text, QMessageBox::Ok, active);
+    // A file name may hold markup; QMessageBox would take it as rich text.
+    message.setTextFormat(Qt::PlainText);
     message.setWindowModality(Qt::ApplicationModal);
     message.exec();
     if (active)

@@ -15,6 +15,8 @@ namespace vizorel {
 
 namespace {
 
+constexpr int widestPicture = (1 << 24) - 1;
+
 // As many stored bytes as the file gives, up to what the rows hold; the rest of the rows reads as zero.
 std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available)
 {
@@ -60,7 +62,11 @@ std::unique_ptr<Graphic> readBitmap(ByteSource& in)
         const BitmapHeader header = readBitmapHeader(in);
         // Checked against the rows the header declares, before anything is allocated, although only
         // as many bytes as the file holds are kept.
-        if (header.format.pixelMemorySize() > pixelMemoryLimit())
+        if (header.format.pixelMemorySize() > pictureMemoryLimit())
+            throw EOutOfMemory(messages::outOfMemory);
+        // A widget is at most 16,777,215 pixels a side (QWIDGETSIZE_MAX): a wider or taller picture
+        // would be placed wrongly and its far part could never be scrolled to.
+        if (header.format.width > widestPicture || header.format.height > widestPicture)
             throw EOutOfMemory(messages::outOfMemory);
         const std::uint64_t available = std::min(header.pixelArraySize, in.remaining());
         switch (header.compression) {

@@ -1,5 +1,6 @@
 #include "picture/jpeg_decompression.h"
 
+#include "picture/jpeg_scan_work.h"
 #include "platform/failure.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ namespace {
 // The library reads the in-memory copy in pieces of this size, as its file source would.
 constexpr std::size_t refillSize = 4096;
 const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
-
-// Encoders write a handful of scans, cjpeg at most 100. Each scan costs a pass over the whole
-// coefficient buffer, so a small hostile file of many thousand empty scans would hold the window
-// for minutes.
-constexpr int scanLimit = 1000;
 
 }  // namespace
 
@@ -81,15 +77,24 @@ static void skipInputData(j_decompress_ptr info, long count)
 
 static void termSource(j_decompress_ptr) {}
 
-static void watchProgress(j_common_ptr info)
+static void watchProgress(j_common_ptr common)
 {
-    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > scanLimit)
+    if (!common->is_decompressor)
+        return;
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* watch = reinterpret_cast<JpegScanWatch*>(info->progress);
+    while (watch->scansCounted < info->input_scan_number) {
+        ++watch->scansCounted;
+        for (int i = 0; i < info->comps_in_scan; ++i)
+            watch->work += std::uint64_t{info->cur_comp_info[i]->width_in_blocks} * info->cur_comp_info[i]->height_in_blocks;
+    }
+    if (watch->work > watch->bound)
         ERREXIT(info, JERR_BAD_PROGRESSION);
 }
 
 }  // extern "C"
 
-JpegDecompression::JpegDecompression(std::span<const std::uint8_t> file)
+JpegDecompression::JpegDecompression(std::span<const std::uint8_t> file) : file_(file)
 {
     info_.err = jpeg_std_error(&errors_.pub);
     errors_.pub.error_exit = errorExit;
@@ -113,8 +118,25 @@ JpegDecompression::JpegDecompression(std::span<const std::uint8_t> file)
     source_.size = file.size();
     info_.src = &source_.pub;
 
-    progress_.progress_monitor = watchProgress;
-    info_.progress = &progress_;
+    scans_.pub.progress_monitor = watchProgress;
+    scans_.bound = UINT64_MAX;
+    info_.progress = &scans_.pub;
+}
+
+void JpegDecompression::boundScanWork()
+{
+    std::uint64_t allBlocks = 0;
+    for (int c = 0; c < info_.num_components; ++c)
+        allBlocks += std::uint64_t{info_.comp_info[c].width_in_blocks} * info_.comp_info[c].height_in_blocks;
+    scans_.bound = scanWorkBound(allBlocks);
+    const auto blocksOf = [this](int id) -> std::uint64_t {
+        for (int c = 0; c < info_.num_components; ++c)
+            if (info_.comp_info[c].component_id == id)
+                return std::uint64_t{info_.comp_info[c].width_in_blocks} * info_.comp_info[c].height_in_blocks;
+        return 0;
+    };
+    if (scanWork(file_, blocksOf) > scans_.bound)
+        throw EJPEG(messages::jpegError(JERR_BAD_PROGRESSION));
 }
 
 JpegDecompression::~JpegDecompression()

@@ -20,6 +20,14 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
 };
+// Counts the blocks each scan passes over as libjpeg reaches it, and stops a decode that exceeds
+// its bound.
+struct JpegScanWatch {
+    jpeg_progress_mgr pub;
+    std::uint64_t bound;
+    std::uint64_t work;
+    int scansCounted;
+};
 struct JpegMemorySource {
     jpeg_source_mgr pub;
     const JOCTET* data;
@@ -37,6 +45,11 @@ public:
 
     jpeg_decompress_struct& info() { return info_; }
 
+    // After the header: raises "JPEG error #16" (invalid progressive parameters, as libjpeg says of
+    // a broken scan script) when the file's scans would demand more work than scanWorkBound allows,
+    // before any of it is done, and keeps the decode to that bound as it goes.
+    void boundScanWork();
+
     // Runs `step`, a function that calls libjpeg, and raises libjpeg's fatal error if there is one.
     // NOTE: libjpeg is C and cannot be unwound through, so error_exit longjmps back here and the
     // C++ failure is raised from this frame; `step` and whatever it calls must therefore hold nothing
@@ -53,8 +66,9 @@ private:
     [[noreturn]] void raiseLibraryError();
 
     JpegErrorManager errors_{};
+    std::span<const std::uint8_t> file_;
     JpegMemorySource source_{};
-    jpeg_progress_mgr progress_{};
+    JpegScanWatch scans_{};
     jpeg_decompress_struct info_{};
 };
 

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <jerror.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -137,6 +139,14 @@ void JpegGraphic::decodeInto()
     jpeg_decompress_struct& info = jpeg.info();
     jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
 
+    // libjpeg leaves a file of 2 or 5 to 10 components in no colour space it can convert and writes
+    // one byte per component for every pixel: only what can be shown is decoded.
+    jpeg.guarded([&info] {
+        if (info.num_components != 1 && info.num_components != 3 && info.num_components != 4)
+            ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
+    });
+    jpeg.boundScanWork();
+
     info.scale_num = 1;
     info.scale_denom = 1;
     info.do_block_smoothing = TRUE;
@@ -149,17 +159,25 @@ void JpegGraphic::decodeInto()
     info.dct_method = JDCT_FLOAT;
     if (info.out_color_space == JCS_RGB && !indexed)
         info.out_color_space = JCS_EXT_BGR;
-    // libjpeg's own buffers (a progressive file's coefficients) are held to the same bound as ours.
-    info.mem->max_memory_to_use = static_cast<long>(pixelMemoryLimit());
 
     jpeg.guarded([&info] { jpeg_calc_output_dimensions(&info); });
     const PixelLayout layout = layoutFor(indexed);
+    // The rows are sized for what libjpeg is to write into them, and nothing else.
+    const int rowComponents = fourComponents ? 4 : layout.bytesPerPixel;
+    jpeg.guarded([&info, rowComponents] {
+        if (info.output_components != rowComponents)
+            ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
+    });
     const std::size_t rowBytes = alignedRowBytes(info.output_width, layout.bytesPerPixel);
     const std::size_t imageBytes = rowBytes * info.output_height;
+    // One bound for the file copy, the pixels and libjpeg's own buffers (a progressive file's
+    // coefficients, the whole image of two-pass colour quantization), which get what is left.
+    const std::size_t limit = pictureMemoryLimit();
+    if (fileSize_ > limit || imageBytes > limit - fileSize_)
+        throw EOutOfMemory(messages::outOfMemory);
+    info.mem->max_memory_to_use = static_cast<long>(std::max<std::size_t>(limit - fileSize_ - imageBytes, 1));
     if (!pixels_.suits(imageBytes)) {
         pixels_ = PixelMemory();  // before the new allocation, so that both never coexist
-        if (imageBytes > pixelMemoryLimit())
-            throw EOutOfMemory(messages::outOfMemory);
         try {
             pixels_ = PixelMemory::allocate(imageBytes);
         } catch (const std::bad_alloc&) {

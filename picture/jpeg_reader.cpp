@@ -6,7 +6,6 @@
 #include "picture/pixel_memory.h"
 #include "platform/failure.h"
 
-#include <limits>
 #include <new>
 
 namespace vizorel {
@@ -42,11 +41,10 @@ std::unique_ptr<Graphic> readJpeg(ByteSource& in)
 
 std::unique_ptr<Graphic> readJpeg(ByteSource& in, MemoryBlock& spare)
 {
-    // A copy larger than the machine's memory is refused without being tried: it could only fail,
-    // or succeed on paper and then drive the machine into the OOM killer while being read.
+    // A copy over the picture's whole memory bound is refused without being tried: reading it would
+    // take many seconds (a sparse file costs nothing on disk) and could only fail at the decode.
     const std::uint64_t remaining = in.remaining();
-    const std::size_t physical = physicalMemory();
-    if (remaining > std::numeric_limits<std::size_t>::max() / 2 || (physical > 0 && remaining > physical))
+    if (remaining > pictureMemoryLimit())
         throw EStreamError(messages::memoryStreamOutOfMemory);
     const auto size = static_cast<std::size_t>(remaining);
     MemoryBlock file = copyWhole(in, size, spare);

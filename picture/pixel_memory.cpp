@@ -62,7 +62,7 @@ std::size_t physicalMemory()
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
 }
 
-std::size_t pixelMemoryLimit()
+std::size_t pictureMemoryLimit()
 {
     constexpr std::size_t ceiling = std::size_t{4} << 30;
     const std::size_t physical = physicalMemory();

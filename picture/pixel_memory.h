@@ -38,8 +38,9 @@ using PixelMemory = MemoryBlock;
 // The machine's physical memory, in bytes; 0 when the system does not say.
 std::size_t physicalMemory();
 
-// The most pixel memory one image may have: half the physical memory, and never more than 4 GiB. A
-// larger image fails with "Out of memory" instead of driving the machine into swap or the OOM killer.
-std::size_t pixelMemoryLimit();
+// The most memory one picture may take in all (its file copy, its pixels and libjpeg's own buffers):
+// half the physical memory, and never more than 4 GiB. A larger picture fails instead of driving the
+// machine into swap or the OOM killer.
+std::size_t pictureMemoryLimit();
 
 }  // namespace vizorel

@@ -100,6 +100,14 @@ TEST(BitmapReader, FailsWithTheMessageOfEachBadLayout)
         {"70000 by 70000 at 24 bits", varied([](auto& f) { f.width = 70000; f.height = -70000; }), outOfMemory},
         {"70000 by 70000 run-length", varied([](auto& f) {
              f.width = 70000; f.height = 70000; f.bitCount = 8; f.compression = 1; f.colourTable = grey(256); }), outOfMemory},
+        // A widget can be at most 16,777,215 pixels a side: beyond, part of the picture could not
+        // be scrolled to, although its memory is small.
+        {"16,777,215 wide, the widest a widget can show", varied([](auto& f) {
+             f.width = 16777215; f.bitCount = 1; f.colourTable = grey(2); }), "loads"},
+        {"16,777,216 wide", varied([](auto& f) { f.width = 16777216; f.bitCount = 1; f.colourTable = grey(2); }), outOfMemory},
+        {"16,777,216 high", varied([](auto& f) { f.height = 16777216; f.bitCount = 1; f.colourTable = grey(2); }), outOfMemory},
+        {"16,777,216 high, top to bottom", varied([](auto& f) {
+             f.height = -16777216; f.bitCount = 1; f.colourTable = grey(2); }), outOfMemory},
     };
     for (const FailureCase& c : cases)
         EXPECT_EQ(outcomeOf(c.file), c.outcome) << c.name;

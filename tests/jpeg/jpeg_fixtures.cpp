@@ -66,6 +66,62 @@ Bytes smallJpeg()
     return encodeJpeg(e);
 }
 
+Bytes encodeComponents(const ComponentEncoding& e)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+
+    info.image_width = static_cast<JDIMENSION>(e.width);
+    info.image_height = static_cast<JDIMENSION>(e.height);
+    info.input_components = e.components;
+    info.in_color_space = JCS_UNKNOWN;
+    jpeg_set_defaults(&info);
+    // A sequential file may hold at most four components in one scan: one scan each.
+    std::vector<jpeg_scan_info> scans(static_cast<std::size_t>(e.components));
+    for (int c = 0; c < e.components; ++c)
+        scans[static_cast<std::size_t>(c)] = {1, {c}, 0, 63, 0, 0};
+    if (e.progressive) {
+        jpeg_simple_progression(&info);
+    } else {
+        info.scan_info = scans.data();
+        info.num_scans = e.components;
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(e.width * e.components));
+    while (info.next_scanline < info.image_height) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<JSAMPLE>(i * 7 + info.next_scanline * 13);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(out, out + outSize);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return e.severalScans ? bytes : firstScanOnly(bytes);
+}
+
+Bytes firstScanOnly(const Bytes& bytes)
+{
+    // Inside entropy-coded data 0xFF is always followed by 0 or a restart code, so the second
+    // 0xFF 0xDA is the second scan's header.
+    const std::size_t first = findMarker(bytes, 0xDA);
+    if (first == std::string::npos)
+        return bytes;
+    const Bytes rest(bytes.begin() + static_cast<std::ptrdiff_t>(first + 2), bytes.end());
+    const std::size_t second = findMarker(rest, 0xDA);
+    if (second == std::string::npos)
+        return bytes;
+    Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(first + 2 + second));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    return cut;
+}
+
 std::size_t findMarker(const Bytes& bytes, std::uint8_t code)
 {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
@@ -170,7 +226,7 @@ std::optional<QImage> readPnm(const std::string& path)
 
 bool haveJpegTools()
 {
-    return run("command -v djpeg >/dev/null 2>&1 && command -v cjpeg >/dev/null 2>&1");
+    return run(std::string("command -v ") + VIZOREL_DJPEG + " >/dev/null 2>&1 && command -v cjpeg >/dev/null 2>&1");
 }
 
 bool run(const std::string& commandLine)

@@ -32,6 +32,20 @@ Bytes encodeJpeg(const Encoding& encoding);
 // A baseline 16 x 16 colour JPEG, the starting point of the patched fixtures.
 Bytes smallJpeg();
 
+// A width x height JPEG of `components` components (1 to 10) in no named colour space, as libjpeg
+// writes it: each component in a scan of its own (the progressive form as libjpeg's own script
+// orders them, several per component), or with everything after the first scan cut off.
+struct ComponentEncoding {
+    int components = 3;
+    bool progressive = false;
+    bool severalScans = true;
+    int width = 24;
+    int height = 16;
+};
+Bytes encodeComponents(const ComponentEncoding& encoding);
+// The file with its second and later scans left out, ended at once.
+Bytes firstScanOnly(const Bytes& bytes);
+
 // Offset of the first marker 0xFF `code`, or npos.
 std::size_t findMarker(const Bytes& bytes, std::uint8_t code);
 // Patches of the start-of-frame segment (SOF0 to SOF15, whatever the file has).
@@ -46,7 +60,8 @@ std::string syntheticPpm(int width, int height);
 // An image read from a PGM or PPM file, as RGB888.
 std::optional<QImage> readPnm(const std::string& path);
 
-// True when the libjpeg-turbo command-line tools are on the PATH.
+// True when the libjpeg-turbo command-line tools are there: cjpeg on the PATH, and djpeg
+// (VIZOREL_DJPEG, the one built from the code the viewer links).
 bool haveJpegTools();
 // Runs a shell command line; true when it exited with status 0.
 bool run(const std::string& commandLine);

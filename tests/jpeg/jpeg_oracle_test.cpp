@@ -36,7 +36,7 @@ std::optional<QImage> oracle(const std::string& jpeg, bool quantized, const Temp
     const std::string out = work.file(std::filesystem::path(jpeg).filename().string() + ".pnm");
     const std::string colours = quantized ? " -colors 236" : "";
     // Exit status 2 is djpeg's "finished with warnings", as for a cut file.
-    const int status = exitStatus("djpeg -dct float" + colours + " -outfile '" + out + "' '" + jpeg + "' 2>/dev/null");
+    const int status = exitStatus(std::string(VIZOREL_DJPEG) + " -dct float" + colours + " -outfile '" + out + "' '" + jpeg + "' 2>/dev/null");
     if (status != 0 && status != 2)
         return std::nullopt;
     return readPnm(out);

@@ -1,7 +1,9 @@
 // Loading and first decode of JPEG files: what fails at load and with which code, what fails at the
 // first draw, and what a failed decode leaves.
 
+#include "bench/jpeg_photo.h"
 #include "jpeg/jpeg_test_support.h"
+#include "support/temp_folder.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -135,6 +137,7 @@ struct Huge {
     const char* what;
     bool progressive;
     std::uint16_t side;
+    bool fullChroma = true;
 };
 
 class JpegHugeImage : public testing::TestWithParam<Huge> {};
@@ -143,7 +146,7 @@ TEST_P(JpegHugeImage, IsOutOfMemoryAndLeavesZeroByZero)
 {
     Encoding e;
     e.progressive = GetParam().progressive;
-    e.fullChroma = true;
+    e.fullChroma = GetParam().fullChroma;
     e.sample = [](int, int) { return std::vector<std::uint8_t>{10, 20, 30}; };
     const auto graphic = loadJpeg(withSize(encodeJpeg(e), GetParam().side, GetParam().side));
     ASSERT_TRUE(graphic);
@@ -163,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegHugeImage, testing::Values(
     Huge{"Baseline65500", false, 65500},
     Huge{"Progressive65500", true, 65500},
     // 2.7 GB of pixels, but libjpeg's coefficients of a progressive 4:4:4 file need 5.4 GB.
-    Huge{"ProgressiveCoefficients30000", true, 30000}),
+    Huge{"ProgressiveCoefficients30000", true, 30000},
+    // 3.8 GiB of pixels and 3.8 GiB of coefficients: each within the bound, not both.
+    Huge{"ProgressivePixelsAndCoefficients37000", true, 37000, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(JpegDecode, FailureAfterSizingKeepsTheImageItReached)
@@ -191,14 +196,18 @@ TEST(JpegDecode, FailureAfterSizingKeepsTheImageItReached)
 }
 
 // A progressive file whose last scan stands `copies` times: each copy is only a warning to libjpeg.
-Bytes withLastScanRepeated(int copies)
+// The picture is 16 x 16, or claims `side` x `side` with the data of 16 x 16.
+Bytes withLastScanRepeated(int copies, Encoding::Space space, std::uint16_t side)
 {
     Encoding encoding;
     encoding.progressive = true;
+    encoding.space = space;
     encoding.sample = [](int x, int y) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 128};
     };
-    const Bytes bytes = encodeJpeg(encoding);
+    Bytes bytes = encodeJpeg(encoding);
+    if (side != 16)
+        bytes = withSize(bytes, side, side);
     std::size_t lastScan = std::string::npos;
     for (std::size_t at = 0; at + 1 < bytes.size(); ++at)
         if (bytes[at] == 0xFF && bytes[at + 1] == 0xDA)
@@ -211,23 +220,46 @@ Bytes withLastScanRepeated(int copies)
     return many;
 }
 
-TEST(JpegDecode, ThousandsOfScansFailInsteadOfHoldingTheWindow)
+struct ScanWorkCase {
+    const char* what;
+    int copies;
+    Encoding::Space space;
+    std::uint16_t side;
+    bool decodes;
+};
+
+class JpegScanWork : public testing::TestWithParam<ScanWorkCase> {};
+
+TEST_P(JpegScanWork, FilesThatWouldHoldTheWindowFailAndOthersDecode)
 {
-    const auto graphic = loadJpeg(withLastScanRepeated(1200));
+    const ScanWorkCase& c = GetParam();
+    const Bytes bytes = withLastScanRepeated(c.copies, c.space, c.side);
+    const auto graphic = loadJpeg(bytes);
     ASSERT_TRUE(graphic);
-    QImage target(16, 16, QImage::Format_RGB32);
-    QPainter painter(&target);
-    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16)); }), messages::jpegError(JERR_BAD_PROGRESSION));
+    EXPECT_EQ(failureOf([&] { graphic->decode(); }), c.decodes ? "" : messages::jpegError(JERR_BAD_PROGRESSION))
+        << bytes.size() << " bytes";
+    EXPECT_TRUE(graphic->decoded());
+    if (!c.decodes) {
+        EXPECT_EQ(graphic->width(), 0);  // refused before any pass over its coefficients
+    }
 }
 
-TEST(JpegDecode, AHundredScansStillDecode)
+INSTANTIATE_TEST_SUITE_P(Files, JpegScanWork, testing::Values(
+    // About 20 KB that claim 30000 x 30000: each of the scans a pass over 1.8 GB of coefficients.
+    ScanWorkCase{"ThousandScansOfGrey30000", 1000, Encoding::Space::Grey, 30000, false},
+    ScanWorkCase{"FortyScansOfGrey30000", 40, Encoding::Space::Grey, 30000, false},
+    // Every scan over a small picture is cheap, however many there are.
+    ScanWorkCase{"HundredScansOf16", 100, Encoding::Space::Rgb, 16, true},
+    ScanWorkCase{"ThousandsOfScansOf16", 1200, Encoding::Space::Rgb, 16, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(JpegDecode, ProgressivePhotoOf24MegapixelsStillDecodes)
 {
-    const auto graphic = loadJpeg(withLastScanRepeated(100));
+    const bench::Photo photo = bench::photo24mp(true);
+    const auto graphic = loadJpeg(readFile(photo.path));
     ASSERT_TRUE(graphic);
-    QImage target(16, 16, QImage::Format_RGB32);
-    QPainter painter(&target);
-    EXPECT_EQ(failureOf([&] { graphic->draw(painter, {0, 0}, QRect(0, 0, 16, 16)); }), "");
-    EXPECT_TRUE(graphic->decoded());
+    EXPECT_EQ(failureOf([&] { graphic->decode(); }), "");
+    EXPECT_EQ(graphic->image().size(), QSize(photo.width, photo.height));
 }
 
 TEST(JpegDecode, DecodesOnlyAtTheFirstDrawAndOnlyOnce)
@@ -335,6 +367,79 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegFourComponents, testing::Values(
     FourComponents{"CmykWithoutAdobeMarker", Encoding::Space::Cmyk, false},
     FourComponents{"Ycck", Encoding::Space::Ycck, true}),
     [](const auto& info) { return std::string(info.param.what); });
+
+struct ComponentCase {
+    int components;
+    bool progressive;
+    bool severalScans;
+    JpegOutput output;
+};
+
+class JpegComponentCount : public testing::TestWithParam<ComponentCase> {};
+
+TEST_P(JpegComponentCount, OnlyCountsThatCanBeShownDecodeAndNothingStaleIsShown)
+{
+    // libjpeg writes one byte per component for every pixel of a colour space it does not know:
+    // a row buffer sized for three overflows (five or more) or keeps the previous picture (two).
+    const ComponentCase& c = GetParam();
+    ComponentEncoding encoding{c.components, c.progressive, c.severalScans};
+    const Bytes bytes = encodeComponents(encoding);
+    const std::size_t scans = [&] {
+        std::size_t count = 0;
+        for (std::size_t at = 0; at + 1 < bytes.size(); ++at)
+            count += bytes[at] == 0xFF && bytes[at + 1] == 0xDA;
+        return count;
+    }();
+    ASSERT_EQ(scans > 1, c.severalScans && (c.progressive || c.components > 1));
+
+    fixJpegDefaults(c.output == JpegOutput::EightBit ? 8 : 32);
+    // The picture before, of the same size, leaves its pixels to this one.
+    Encoding before;
+    before.width = encoding.width;
+    before.height = encoding.height;
+    const QRgb stale = qRgb(250, 0, 250);
+    before.sample = [](int, int) { return std::vector<std::uint8_t>{250, 0, 250}; };
+    auto previous = loadJpeg(encodeJpeg(before));
+    ASSERT_TRUE(previous);
+    previous->decode();
+    auto graphic = loadJpeg(bytes);
+    fixJpegDefaults(32);
+    ASSERT_TRUE(graphic);
+    graphic->offerPixelMemory(previous->releaseMemory().pixels);
+    previous.reset();
+
+    const std::string failure = failureOf([&] { graphic->decode(); });
+    const bool shown = c.components == 1 || c.components == 3 || c.components == 4;
+    if (!shown) {
+        EXPECT_EQ(failure, messages::jpegError(JERR_CONVERSION_NOTIMPL));
+        EXPECT_EQ(graphic->width(), 0);
+        EXPECT_EQ(graphic->height(), 0);
+        return;
+    }
+    ASSERT_EQ(failure, "");
+    ASSERT_EQ(graphic->image().size(), QSize(encoding.width, encoding.height));
+    for (int y = 0; y < graphic->image().height(); ++y)
+        for (int x = 0; x < graphic->image().width(); ++x)
+            ASSERT_NE(graphic->image().pixel(x, y), stale) << x << "," << y;
+}
+
+std::vector<ComponentCase> everyComponentCount()
+{
+    std::vector<ComponentCase> cases;
+    for (int components = 1; components <= 10; ++components)
+        for (bool progressive : {false, true})
+            for (bool severalScans : {false, true})
+                for (JpegOutput output : {JpegOutput::TrueColour, JpegOutput::EightBit})
+                    cases.push_back({components, progressive, severalScans, output});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneToTen, JpegComponentCount, testing::ValuesIn(everyComponentCount()),
+    [](const auto& info) {
+        const ComponentCase& c = info.param;
+        return std::to_string(c.components) + "Components" + (c.progressive ? "Progressive" : "Baseline") +
+               (c.severalScans ? "SeveralScans" : "OneScan") + (c.output == JpegOutput::EightBit ? "EightBit" : "TrueColour");
+    });
 
 TEST(JpegPixelMemory, NextPictureOfTheSameSizeDecodesIntoTheMemoryOfTheOneItReplaces)
 {

@@ -249,6 +249,14 @@ TEST_F(PictureLoad, NextLoadCopiesIntoTheFileMemoryOfTheGraphicReplacedBefore)
     EXPECT_EQ(Bytes(third->file().begin(), third->file().end()), smallJpeg());
 }
 
+TEST_F(PictureLoad, JpegLargerThanThePicturesMemoryBoundFailsAtOnceWithoutBeingRead)
+{
+    // 5 GiB that take nothing on disk: over the bound whatever the machine's memory.
+    const std::string path = folder_.write("sparse.jpg", smallJpeg());
+    ASSERT_EQ(::truncate(path.c_str(), off_t{5} << 30), 0);
+    expectFailure(path, messages::memoryStreamOutOfMemory);
+}
+
 TEST_F(PictureLoad, EmptyJpegIsZeroByZeroAndFailsOnceAtItsFirstDraw)
 {
     picture_.loadFromFile(folder_.write("empty.jpg", Bytes{}));

@@ -1,0 +1,26 @@
+#pragma once
+// Run-length pixels are decoded into memory of the declared size, which a few bytes can claim, and the
+// viewer only reserves pages it never touches; a fuzzer's malloc limit would report those inputs as
+// out-of-memory. Keep them small so that the fuzzer explores instead of filling memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace vizorel::fuzz {
+
+inline std::int64_t le32(const std::uint8_t* p)
+{
+    return std::int32_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+}
+
+// True for a bitmap file that is run-length coded and claims more than 16 M pixels.
+inline bool claimsHugeRunLengthBitmap(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 34)
+        return false;
+    const std::int64_t compression = le32(data + 30);
+    return (compression == 1 || compression == 2) && std::llabs(le32(data + 18) * le32(data + 22)) > (1 << 24);
+}
+
+}  // namespace vizorel::fuzz
