@@ -1,6 +1,7 @@
 #include "picture/jpeg_graphic.h"
 
 #include "picture/jpeg_decompression.h"
+#include "picture/picture_memory_limit.h"
 #include "platform/failure.h"
 
 #include <QPainter>
@@ -128,7 +129,7 @@ void JpegGraphic::decode()
         decodeInto();
     } catch (...) {
         if (image_.isNull())
-            pixels_ = PixelMemory();
+            pixels_ = MemoryBlock();
         throw;
     }
 }
@@ -177,9 +178,9 @@ void JpegGraphic::decodeInto()
         throw EOutOfMemory(messages::outOfMemory);
     info.mem->max_memory_to_use = static_cast<long>(std::max<std::size_t>(limit - fileSize_ - imageBytes, 1));
     if (!pixels_.suits(imageBytes)) {
-        pixels_ = PixelMemory();  // before the new allocation, so that both never coexist
+        pixels_ = MemoryBlock();  // before the new allocation, so that both never coexist
         try {
-            pixels_ = PixelMemory::allocate(imageBytes);
+            pixels_ = MemoryBlock::allocate(imageBytes);
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory(messages::outOfMemory);
         }
