@@ -10,4 +10,8 @@ namespace vizorel {
 // Returns the exit code: 0 after a normal end, 1 when start-up failed before the message loop.
 int runApplication(std::span<const std::uint8_t> initialPictureRecord);
 
+// Inside a catch block during start-up: the "Application Error" box for the exception being
+// handled, mapped as the handlers map theirs.
+void showStartupFailure() noexcept;
+
 }  // namespace vizorel

@@ -48,6 +48,7 @@ inline constexpr const char* iconInvalid = "Icon image is not valid";
 inline constexpr const char* metafileInvalid = "Metafile is not valid";
 inline constexpr const char* outOfMemory = "Out of memory";
 inline constexpr const char* memoryStreamOutOfMemory = "Out of memory while expanding memory stream";
+inline constexpr const char* unknownException = "Unknown exception";
 }  // namespace messages
 
 }  // namespace vizorel
