@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstddef>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -119,7 +120,7 @@ void BitmapGraphic::convertBytes(const std::uint8_t* p, int bitOffset, int count
         break;
     case 16:
         for (int i = 0; i < count; ++i) {
-            const std::uint32_t v = littleEndian16(p + 2 * i);
+            const std::uint32_t v = littleEndian16(p + std::ptrdiff_t{2} * i);
             out[i] = qRgb(red_(v), green_(v), blue_(v));
         }
         break;
@@ -133,7 +134,7 @@ void BitmapGraphic::convertBytes(const std::uint8_t* p, int bitOffset, int count
                 out[i] = qRgb(p[2], p[1], p[0]);
         } else {
             for (int i = 0; i < count; ++i) {
-                const std::uint32_t v = littleEndian32(p + 4 * i);
+                const std::uint32_t v = littleEndian32(p + std::ptrdiff_t{4} * i);
                 out[i] = qRgb(red_(v), green_(v), blue_(v));
             }
         }

@@ -70,7 +70,7 @@ private:
         std::unique_ptr<std::uint8_t[]> table_;  // when the channel is 16 bits wide or narrower
     };
 
-    void convertBytes(const std::uint8_t* bytes, int bitOffset, int count, QRgb* out) const;
+    void convertBytes(const std::uint8_t* p, int bitOffset, int count, QRgb* out) const;
 
     BitmapFormat format_;
     MemoryBlock pixels_;

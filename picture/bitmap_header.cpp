@@ -5,6 +5,7 @@
 #include "platform/little_endian.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <climits>
 
 namespace vizorel {
@@ -74,7 +75,7 @@ RawHeader readRawHeader(ByteSource& in)
     raw.masksInHeader = size >= headerWithMasksSize;
     if (raw.masksInHeader) {
         for (int i = 0; i < 3; ++i)
-            raw.masks[i] = littleEndian32(info + 36 + 4 * i);
+            raw.masks[i] = littleEndian32(info + 36 + std::ptrdiff_t{4} * i);
     }
     return raw;
 }

@@ -9,6 +9,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -239,7 +240,7 @@ void JpegGraphic::paint(QPainter& painter, QPoint origin, const QRect& exposed) 
     // four pixels to keep its rows 32-bit aligned.
     const int left = part.left() & ~3;
     const int bytesPerPixel = image_.depth() / 8;
-    QImage view(image_.constScanLine(part.top()) + left * bytesPerPixel, part.right() + 1 - left, part.height(),
+    QImage view(image_.constScanLine(part.top()) + std::ptrdiff_t{left} * bytesPerPixel, part.right() + 1 - left, part.height(),
                 image_.bytesPerLine(), image_.format());
     if (image_.format() == QImage::Format_Indexed8)
         view.setColorTable(image_.colorTable());

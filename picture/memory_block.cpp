@@ -51,7 +51,7 @@ MemoryBlock MemoryBlock::make(std::size_t bytes, bool zeroed)
     if (mapping == MAP_FAILED)
         throw std::bad_alloc();
     auto* start = static_cast<std::uint8_t*>(mapping);
-    auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(start) + hugePage - 1) / hugePage * hugePage);
+    std::uint8_t* aligned = start + (hugePage - reinterpret_cast<std::uintptr_t>(start) % hugePage) % hugePage;
     if (aligned > start)
         munmap(start, static_cast<std::size_t>(aligned - start));
     const std::size_t tail = hugePage - static_cast<std::size_t>(aligned - start);

@@ -18,12 +18,15 @@ private:
     std::string message_;
 };
 
+// The argument is a class name, which cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define VIZOREL_FAILURE_KIND(Name)                                             \
     class Name : public Failure {                                              \
     public:                                                                    \
         using Failure::Failure;                                                \
         const char* className() const noexcept override { return #Name; }     \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 VIZOREL_FAILURE_KIND(EListError);       // "List index out of bounds (%d)"
 VIZOREL_FAILURE_KIND(EInOutError);      // a folder that cannot be entered

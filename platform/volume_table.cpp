@@ -1,5 +1,6 @@
 #include "platform/volume_table.h"
 
+#include "platform/current_directory.h"
 #include "platform/directory_listing.h"
 #include "platform/malloc_memory.h"
 
@@ -81,7 +82,7 @@ std::map<std::string, std::string> labelsByDevice()
         const std::string name = entry->d_name;
         if (name.starts_with('.'))
             continue;
-        const std::string device = realPath(folder + "/" + name);
+        const std::string device = realPath(joinPath(folder, name));
         if (!device.empty())
             labels[device] = decodeLabelLink(name);
     }

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
   googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev dpkg-dev
+  clang libclang-rt-14-dev dpkg-dev clang-tidy
   xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxcb1-dev libxtst-dev
   imagemagick
   fonts-dejavu-core locales
