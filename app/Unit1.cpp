@@ -15,7 +15,7 @@
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 #include "navigation/wheel_total.h"
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"

@@ -1,6 +1,9 @@
 #include "picture/picture.h"
 
 #include "picture/byte_source.h"
+#include "picture/file_source.h"
+#include "picture/limited_source.h"
+#include "picture/memory_source.h"
 #include "picture/format_table.h"
 #include "picture/graphic.h"
 #include "platform/current_directory.h"

@@ -4,7 +4,7 @@
 #include "bitmap/bitmap_bytes.h"
 #include "picture/bitmap_graphic.h"
 #include "picture/bitmap_reader.h"
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "platform/failure.h"
 
 #include <QImage>
