@@ -55,12 +55,15 @@ std::vector<std::string> viewerEnvironment(const VirtualDesktop& desktop, const 
 
 }  // namespace
 
-ViewerRun::ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language)
+ViewerRun::ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language,
+                     const std::vector<std::string>& arguments)
     : desktop_(desktop), input_(desktop.display())
 {
     logFile_ = desktop.session().file("viewer.log");
     Launch launch;
-    launch.argv = {VIZOREL_EXECUTABLE};
+    const char* program = std::getenv("VIZOREL_E2E_PROGRAM");
+    launch.argv = {program && *program ? program : VIZOREL_EXECUTABLE};
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
     launch.env = viewerEnvironment(desktop, language);
     launch.workingDirectory = folder;
     launch.outputFile = logFile_;

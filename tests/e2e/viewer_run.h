@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "fake_input.h"
@@ -30,8 +31,10 @@ struct MainWindowLayout {
 
 class ViewerRun {
 public:
-    // Starts the viewer in the folder and waits until its main window is on the screen, painted.
-    ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language = "C.UTF-8");
+    // Starts the viewer in the folder, with the arguments, and waits until its main window is on the
+    // screen, painted. The program is the built one, or the one VIZOREL_E2E_PROGRAM names.
+    ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language = "C.UTF-8",
+              const std::vector<std::string>& arguments = {});
     ~ViewerRun();
     ViewerRun(const ViewerRun&) = delete;
     ViewerRun& operator=(const ViewerRun&) = delete;
