@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,15 +155,19 @@ TEST_F(OpenPath, AMissingPathIsReportedAndTheViewerStartsInTheCurrentFolder)
     std::optional<Window> box;
     ASSERT_TRUE(waitUntil([&] { return (box = failureBox(viewer)).has_value(); })) << "no failure box";
     // Three clicks on the message select its paragraph, which X offers as the primary selection.
+    // The clicks count as three only when they come quickly enough: on a loaded machine, again.
     const Rect at = clientGeometry(viewer.display(), *box);
-    const std::optional<std::pair<int, int>> word = firstText(viewer.display(), {at.x + 50, at.y + 4, at.width - 60, 40});
-    ASSERT_TRUE(word) << "no text in the box";
-    viewer.input().doubleClick(word->first + 2, word->second + 2);
-    viewer.input().click(word->first + 2, word->second + 2);
+    std::optional<std::pair<int, int>> word;
+    ASSERT_TRUE(waitUntil([&] { return (word = firstText(viewer.display(), {at.x + 50, at.y + 4, at.width - 60, 40})).has_value(); }))
+        << "no text in the box";
     const std::string expected = "Cannot open file \"" + pictures + "/missing.jpg\". No such file or directory.";
     std::optional<std::string> text;
-    EXPECT_TRUE(waitUntil([&] { return (text = selectionText(viewer.display(), "PRIMARY")) && *text == expected; }))
-        << "the box says: " << text.value_or("(nothing)");
+    for (int attempt = 0; attempt < 5 && text != expected; ++attempt) {
+        viewer.input().doubleClick(word->first + 2, word->second + 2);
+        viewer.input().click(word->first + 2, word->second + 2);
+        waitUntil([&] { return (text = selectionText(viewer.display(), "PRIMARY")) == expected; }, std::chrono::seconds(3));
+    }
+    EXPECT_EQ(text.value_or("(nothing)"), expected) << "what the box says";
 
     viewer.input().keys({XK_Return});
     EXPECT_TRUE(waitUntil([&] { return !failureBox(viewer); })) << "the box stays after Enter";
