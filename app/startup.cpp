@@ -4,6 +4,7 @@
 #include "app/Unit2.h"
 #include "app/application_title.h"
 #include "app/failure_display.h"
+#include "app/start_path.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_reader.h"
 #include "platform/failure.h"
@@ -12,12 +13,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
 namespace vizorel {
 
-int runApplication(std::span<const std::uint8_t> initialPictureRecord)
+int runApplication(std::span<const std::uint8_t> initialPictureRecord, const std::optional<std::string>& startPath)
 {
     registerJpegFormats();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -26,6 +28,9 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord)
     const QString executable = QCoreApplication::applicationFilePath();
     setApplicationTitle(titleFromExecutableName(executable.toStdString()));
     QApplication::setWindowIcon(programIcon());
+
+    // Before the lists exist: they read the current directory.
+    const StartPath start = startPath ? enterStartPath(*startPath) : StartPath{};
 
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TForm2> aboutWindow;
@@ -41,6 +46,8 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord)
         FailureDisplay::showApplicationError(Failure(other.what()), QFileInfo(executable).fileName(), reinterpret_cast<const void*>(&runApplication));
         return 1;
     }
+    if (startPath)
+        QTimer::singleShot(0, [&start] { showStartPath(start); });
     QApplication::exec();
     aboutWindow.reset();
     Form2 = nullptr;
