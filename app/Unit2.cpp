@@ -1,6 +1,7 @@
 #include "app/Unit2.h"
 
 #include "app/image_button.h"
+#include "app/sunken_border.h"
 #include "app/window_font.h"
 #include "app/window_manager_hints.h"
 
@@ -59,7 +60,8 @@ void TForm2::buildComponents()
     Memo1->setLineWrapMode(QTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Memo1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);  // sunken, as the scroll box's
+    vizorel::SunkenBorder::give(Memo1);
     Memo1->setEnabled(false);
     keepMemoBackground();
 
