@@ -94,7 +94,7 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     setCentralWidget(clientScroll_);
 
     for (int index = 0; index < 5; ++index)
-        ImageList1.append(QIcon(vizorel::toolbarImage(index)));
+        ImageList1.append(vizorel::toolbarIcon(index));
 
     ToolBar1 = new vizorel::TToolBar(content_);
     ToolBar1->setAutoFillBackground(true);

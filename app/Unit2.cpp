@@ -4,6 +4,7 @@
 #include "app/sunken_border.h"
 #include "app/window_font.h"
 #include "app/window_manager_hints.h"
+#include "resources/images.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -65,7 +66,7 @@ void TForm2::buildComponents()
     Memo1->setEnabled(false);
     keepMemoBackground();
 
-    BitBtn1 = new vizorel::ImageButton(QIcon(QStringLiteral(":/images/close.xpm")), QStringLiteral("&Zatvoriť"), this);
+    BitBtn1 = new vizorel::ImageButton(vizorel::closeImage(), QStringLiteral("&Zatvoriť"), this);
     BitBtn1->setGeometry(64, 80, 75, 25);
     BitBtn1->setIconSize(QSize(18, 18));
     BitBtn1->setAutoDefault(false);
