@@ -83,7 +83,34 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* o
             return;
         }
     }
+    if (element == CE_PushButtonLabel) {
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+            button && !button->icon.isNull() && !button->text.isEmpty()) {
+            drawButtonLabel(*button, painter, widget);
+            return;
+        }
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+// Image and caption centred together, 4 pixels apart: Fusion leaves the image touching the text.
+void ApplicationStyle::drawButtonLabel(const QStyleOptionButton& button, QPainter* painter, const QWidget* widget) const
+{
+    constexpr int spacing = 4;
+    QRect label = button.rect;
+    if (button.state & (State_On | State_Sunken))
+        label.translate(pixelMetric(PM_ButtonShiftHorizontal, &button, widget), pixelMetric(PM_ButtonShiftVertical, &button, widget));
+    int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
+    if (!styleHint(SH_UnderlineShortcut, &button, widget))
+        textFlags |= Qt::TextHideMnemonic;
+    const int textWidth = button.fontMetrics.boundingRect(label, textFlags, button.text).width();
+    const QSize image = button.iconSize;
+    const int left = label.x() + (label.width() - (image.width() + spacing + textWidth)) / 2;
+    const QRect imageRect(left, label.y() + (label.height() - image.height()) / 2, image.width(), image.height());
+    const bool enabled = button.state & State_Enabled;
+    button.icon.paint(painter, imageRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    const QRect textRect(imageRect.right() + 1 + spacing, label.y(), textWidth + 1, label.height());
+    drawItemText(painter, textRect, textFlags, button.palette, enabled, button.text, QPalette::ButtonText);
 }
 
 void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 
 class QApplication;
+class QStyleOptionButton;
 
 namespace vizorel {
 
@@ -27,6 +28,7 @@ public:
 
 private:
     void drawDriveField(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
+    void drawButtonLabel(const QStyleOptionButton& button, QPainter* painter, const QWidget* widget) const;
     void drawScrollBarHandle(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
 };
 
