@@ -77,13 +77,13 @@ void VirtualDesktop::Close::operator()(Display* display) const
     XCloseDisplay(display);
 }
 
-VirtualDesktop::VirtualDesktop()
+VirtualDesktop::VirtualDesktop(int width, int height) : width_(width), height_(height)
 {
     XSetErrorHandler(ignoreErrors);
     startServer();
     startWindowManager();
     dock_.emplace(display());
-    const int expectedHeight = kHeight - TaskbarDock::kThickness;
+    const int expectedHeight = height_ - TaskbarDock::kThickness;
     if (!waitForWorkArea([&] { return workArea().height == expectedHeight; })) {
         std::ostringstream message;
         message << "the window manager did not reserve the dock's strip; work area " << workArea();
@@ -109,7 +109,7 @@ void VirtualDesktop::startServer()
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     Launch launch;
-    launch.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+    launch.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(width_) + "x" + std::to_string(height_) + "x24",
                    "-nolisten", "tcp", "-noreset"};
     launch.env = {"PATH=/usr/bin:/bin"};
     launch.outputFile = session_.file("xvfb.log");
@@ -187,7 +187,7 @@ bool VirtualDesktop::moveDockToTop()
     dock_->moveToTop();
     return waitForWorkArea([&] {
         const Rect area = workArea();
-        return area.y == TaskbarDock::kThickness && area.height == kHeight - TaskbarDock::kThickness;
+        return area.y == TaskbarDock::kThickness && area.height == height_ - TaskbarDock::kThickness;
     });
 }
 

@@ -22,11 +22,14 @@ public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 1024;
 
-    VirtualDesktop();
+    // A screen of width x height device pixels (a larger one stands for a high-density screen).
+    explicit VirtualDesktop(int width = kWidth, int height = kHeight);
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
 
     Display* display() const { return display_.get(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
     const std::string& displayName() const { return displayName_; }
     // A folder for the session's home, settings and logs.
     const test::TempFolder& session() const { return session_; }
@@ -44,6 +47,8 @@ private:
     bool waitForWorkArea(const std::function<bool()>& reserved);
 
     // Torn down in reverse: the dock, the window manager, the connection, the server, the files.
+    int width_ = kWidth;
+    int height_ = kHeight;
     test::TempFolder session_;
     std::string displayName_;
     std::optional<ChildProcess> server_;
