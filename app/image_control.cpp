@@ -80,6 +80,18 @@ bool TImage::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void TImage::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Scrolling moves the control and copies what the screen showed. Where the picture does not
+    // fill the control's device pixels exactly, a picture scrolled to its end stands a pixel away
+    // from that copy: paint it all again.
+    const double ratio = devicePixelRatioF();
+    const QSize room(wholePixels(width() * ratio), wholePixels(height() * ratio));
+    if (room != QSize(picture_.width(), picture_.height()))
+        update();
+}
+
 void TImage::paintEvent(QPaintEvent* event)
 {
     if (!picture_.graphic())

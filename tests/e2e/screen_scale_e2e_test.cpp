@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -130,6 +131,38 @@ std::optional<std::pair<int, int>> findDrawing(const ScreenShot& shot, const Dra
                 return std::pair{left, top};
         }
     return std::nullopt;
+}
+
+// The viewable top-level windows stacked above the client's frame (the test desktop's dock, which
+// the window manager places where it likes), whose pixels are not the viewer's.
+std::vector<Rect> windowsAbove(Display* display, Window client)
+{
+    Window root = 0, parent = 0, frame = client;
+    Window* children = nullptr;
+    unsigned count = 0;
+    // The frame is the client's ancestor that is a child of the root.
+    for (;;) {
+        if (!XQueryTree(display, frame, &root, &parent, &children, &count))
+            return {};
+        if (children)
+            XFree(children);
+        if (parent == root)
+            break;
+        frame = parent;
+    }
+    std::vector<Rect> above;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return above;
+    bool seen = false;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (seen && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            above.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
+        seen = seen || children[i] == frame;
+    }
+    if (children)
+        XFree(children);
+    return above;
 }
 
 class ScreenScale : public ::testing::TestWithParam<Scale> {
@@ -274,9 +307,26 @@ TEST_P(ScreenScale, PictureIsShownPixelForPixelWhereTheLayoutPutsItAndItsLastPix
     // At the end of the area, against the scroll bars (the inner area less their width).
     EXPECT_GT(last->first, picture.x + picture.width - device(30));
     EXPECT_GT(last->second, picture.y + picture.height - device(30));
+    // The corner's last 200 x 200 pixels, once the scroll has been painted.
+    int wrongAtEnd = 0;
+    std::pair<int, int> firstWrong;
+    waitUntil([&] {
+        const ScreenShot end(desktop.display(), {last->first - 200, last->second - 200, 203, 203});
+        wrongAtEnd = 0;
+        const std::vector<Rect> above = windowsAbove(desktop.display(), window);
+        for (int dy = 0; dy < 200; ++dy)
+            for (int dx = 0; dx < 200; ++dx) {
+                const int x = last->first - dx, y = last->second - dy;
+                const bool covered = std::any_of(above.begin(), above.end(), [&](const Rect& r) {
+                    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                });
+                if (!covered && !(end.at(x, y) == patternAt(bigWidth - 1 - dx, bigHeight - 1 - dy)) && wrongAtEnd++ == 0)
+                    firstWrong = {dx, dy};
+            }
+        return wrongAtEnd == 0;
+    }, std::chrono::seconds(5));
+    EXPECT_EQ(wrongAtEnd, 0) << "first at " << firstWrong.first << ", " << firstWrong.second << " from the corner " << last->first << ", " << last->second;
     const ScreenShot end(desktop.display(), {last->first - 1, last->second - 1, 3, 3});
-    EXPECT_EQ(end.at(last->first - 1, last->second), patternAt(bigWidth - 2, bigHeight - 1));
-    EXPECT_EQ(end.at(last->first, last->second - 1), patternAt(bigWidth - 1, bigHeight - 2));
     EXPECT_FALSE(end.at(last->first + 1, last->second) == kSkyBlue) << "a seam right of the picture's end";
     EXPECT_FALSE(end.at(last->first, last->second + 1) == kSkyBlue) << "a seam below the picture's end";
 }
