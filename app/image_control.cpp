@@ -69,7 +69,20 @@ QPoint TImage::pictureOrigin() const
     const double ratio = devicePixelRatioF();
     const DeviceSpan across{0, width() * ratio};
     const DeviceSpan down{0, height() * ratio};
-    return {pictureStart(across, across, picture_.width(), center_), pictureStart(down, down, picture_.height(), center_)};
+    return {pictureStart(across, across, picture_.width(), centredAcross(ratio)),
+            pictureStart(down, down, picture_.height(), centredDown(ratio))};
+}
+
+// Centred only where the control is larger than the picture needs: a control sized to a picture
+// is a fraction of a logical pixel larger at some factors, and is not meant to centre it.
+bool TImage::centredAcross(double ratio) const
+{
+    return center_ && width() > logicalToHold(picture_.width(), ratio);
+}
+
+bool TImage::centredDown(double ratio) const
+{
+    return center_ && height() > logicalToHold(picture_.height(), ratio);
 }
 
 bool TImage::event(QEvent* event)
@@ -101,8 +114,9 @@ void TImage::paintEvent(QPaintEvent* event)
     const QTransform toDevice = painter.deviceTransform();
     const QRectF control = toDevice.mapRect(QRectF(rect()));
     const QRectF parent = parentWidget() ? toDevice.mapRect(QRectF(QPointF(-pos()), QSizeF(parentWidget()->size()))) : control;
-    const QPoint origin(pictureStart({control.left(), control.right()}, {parent.left(), parent.right()}, picture_.width(), center_),
-                        pictureStart({control.top(), control.bottom()}, {parent.top(), parent.bottom()}, picture_.height(), center_));
+    const double ratio = painter.device()->devicePixelRatioF();
+    const QPoint origin(pictureStart({control.left(), control.right()}, {parent.left(), parent.right()}, picture_.width(), centredAcross(ratio)),
+                        pictureStart({control.top(), control.bottom()}, {parent.top(), parent.bottom()}, picture_.height(), centredDown(ratio)));
     painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
     const QRect exposed = toDevice.mapRect(QRectF(event->rect())).toAlignedRect().adjusted(-1, -1, 1, 1).translated(-origin)
                               .intersected(QRect(0, 0, picture_.width(), picture_.height()));

@@ -30,6 +30,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool centredAcross(double ratio) const;
+    bool centredDown(double ratio) const;
+
     Picture picture_;
     bool center_ = false;
     QSize pixels_;  // the size asked for in device pixels; empty when set in logical pixels

@@ -32,7 +32,7 @@ struct Scale {
     double factor;
     const char* variable;  // QT_SCALE_FACTOR or QT_SCREEN_SCALE_FACTORS
     const char* value;
-    const char* density;   // the toolbar drawing's suffix
+    const char* density;   // the toolbar drawing's suffix; none where no drawing is made for it
 };
 
 std::ostream& operator<<(std::ostream& out, const Scale& scale)
@@ -40,11 +40,12 @@ std::ostream& operator<<(std::ostream& out, const Scale& scale)
     return out << scale.variable << "=" << scale.value;
 }
 
-// A picture whose every pixel has a colour of its own, so that a pixel on the screen says which
-// picture pixel it is: red the column, green the row, blue their upper bits.
+// A picture whose every pixel has a colour of its own (up to 4096 pixels square, and nearly so
+// beyond), so that a pixel on the screen says which picture pixel it is: red the column, green the
+// row, blue their upper bits.
 Rgb patternAt(int x, int y)
 {
-    return {x % 256, y % 256, (x / 256) * 16 + y / 256};
+    return {x % 256, y % 256, ((x / 256) * 16 + y / 256) % 256};
 }
 
 // An uncompressed 24-bit bitmap of the pattern.
@@ -296,17 +297,16 @@ TEST_P(ScreenScale, PictureIsShownPixelForPixelWhereTheLayoutPutsItAndItsLastPix
     const Rect picture{pictureX, pictureY, device(845), device(661)};
     std::optional<std::pair<int, int>> last;
     waitUntil([&] {
-        const ScreenShot area(desktop.display(), picture);
-        for (int y = picture.y + picture.height - 1; y > picture.y && !last; --y)
-            for (int x = picture.x + picture.width - 1; x > picture.x && !last; --x)
+        // Near the area's bottom-right corner, where the scroll bars (16 logical pixels) begin.
+        const Rect corner{picture.x + picture.width - device(30), picture.y + picture.height - device(30), device(30), device(30)};
+        const ScreenShot area(desktop.display(), corner);
+        for (int y = corner.y + corner.height - 1; y >= corner.y && !last; --y)
+            for (int x = corner.x + corner.width - 1; x >= corner.x && !last; --x)
                 if (area.at(x, y) == patternAt(bigWidth - 1, bigHeight - 1))
                     last = std::pair{x, y};
         return last.has_value();
     });
-    ASSERT_TRUE(last) << "the picture's bottom-right pixel is not shown in the picture area";
-    // At the end of the area, against the scroll bars (the inner area less their width).
-    EXPECT_GT(last->first, picture.x + picture.width - device(30));
-    EXPECT_GT(last->second, picture.y + picture.height - device(30));
+    ASSERT_TRUE(last) << "the picture's bottom-right pixel is not shown at the end of the picture area";
     // The corner's last 200 x 200 pixels, once the scroll has been painted.
     int wrongAtEnd = 0;
     std::pair<int, int> firstWrong;
@@ -333,6 +333,8 @@ TEST_P(ScreenScale, PictureIsShownPixelForPixelWhereTheLayoutPutsItAndItsLastPix
 
 TEST_P(ScreenScale, ToolbarImagesAreTheDrawingsOfTheScreensDensity)
 {
+    if (!GetParam().density)
+        GTEST_SKIP() << "no toolbar drawing is made for this density";
     writePattern(folder.file("a.bmp"), 8, 8);  // next and last enabled
     start();
     if (HasFatalFailure())
@@ -349,9 +351,11 @@ TEST_P(ScreenScale, ToolbarImagesAreTheDrawingsOfTheScreensDensity)
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, ScreenScale,
-                         ::testing::Values(Scale{1.0, "QT_SCALE_FACTOR", "1", ""}, Scale{1.5, "QT_SCALE_FACTOR", "1.5", "@1.5x"},
+                         ::testing::Values(Scale{1.0, "QT_SCALE_FACTOR", "1", ""}, Scale{1.25, "QT_SCALE_FACTOR", "1.25", nullptr},
+                                           Scale{1.5, "QT_SCALE_FACTOR", "1.5", "@1.5x"},
                                            Scale{1.5, "QT_SCREEN_SCALE_FACTORS", "1.5", "@1.5x"},
-                                           Scale{2.0, "QT_SCREEN_SCALE_FACTORS", "2", "@2x"}),
+                                           Scale{2.0, "QT_SCREEN_SCALE_FACTORS", "2", "@2x"}, Scale{2.0, "QT_SCALE_FACTOR", "2", "@2x"},
+                                           Scale{3.0, "QT_SCREEN_SCALE_FACTORS", "3", "@3x"}),
                          [](const auto& info) {
                              std::string name = std::string(info.param.variable == std::string("QT_SCALE_FACTOR") ? "ScaleFactor" : "ScreenFactors") +
                                                 info.param.value;
