@@ -3,7 +3,9 @@
 // pixels.
 
 #include "app/Unit1.h"
+#include "app/Unit2.h"
 #include "app/image_control.h"
+#include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 #include "support/main_window_fixture.h"
@@ -11,6 +13,11 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace vizorel {
@@ -37,6 +44,67 @@ TEST(WindowLooks, MenuBarKeepsTheSystemsMenuColourNotTheClientAreasSkyBlue)
     const QColor system = QApplication::palette().color(QPalette::Window);
     ASSERT_NE(system.rgb(), QColor(166, 202, 240).rgb());
     EXPECT_EQ(bar.pixelColor(bar.width() - 4, bar.height() / 2).rgb(), system.rgb());
+}
+
+double luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The window's own scroll bars, on a window smaller than its content: the handle (at the bar's
+// start) stands out from the groove (at its end) by 3:1, measured on the bar's pixels.
+TEST(WindowLooks, WindowScrollBarHandleStandsOutFromItsGroove)
+{
+    test::TempFolder folder;
+    test::ShownMainWindow window(folder.path());
+    window->resize(700, 500);
+    test::ShownMainWindow::settle();
+    auto* area = qobject_cast<QScrollArea*>(window->centralWidget());
+    ASSERT_NE(area, nullptr);
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+        ASSERT_TRUE(bar->isVisible());
+        const QImage shot = bar->grab().toImage();
+        const bool vertical = bar->orientation() == Qt::Vertical;
+        const int middle = (vertical ? shot.width() : shot.height()) / 2;
+        const int length = vertical ? shot.height() : shot.width();
+        auto at = [&](int along) { return vertical ? shot.pixelColor(middle, along) : shot.pixelColor(along, middle); };
+        const QColor handle = at(30), groove = at(length - 30);
+        EXPECT_GE(contrast(handle, groove), 3.0) << "handle " << handle.name().toStdString() << ", groove " << groove.name().toStdString();
+    }
+}
+
+// Both lists and the About window's button look different with the focus than without it, even
+// when no key has moved the focus.
+TEST(WindowLooks, FocusIsSeenOnTheListsAndTheAboutButton)
+{
+    test::TempFolder folder;
+    test::ShownMainWindow window(folder.path());
+    QWidget* const lists[] = {window->FileListBox1, window->DirectoryListBox1};
+    for (QWidget* list : lists) {
+        SCOPED_TRACE(list->metaObject()->className());
+        QWidget* other = list == lists[0] ? lists[1] : lists[0];
+        list->setFocus(Qt::OtherFocusReason);
+        test::ShownMainWindow::settle();
+        const QImage focused = list->grab().toImage();
+        other->setFocus(Qt::OtherFocusReason);
+        test::ShownMainWindow::settle();
+        EXPECT_NE(focused, list->grab().toImage());
+    }
+
+    Form2->showInFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
+    const QImage focused = Form2->BitBtn1->grab().toImage();
+    Form2->BitBtn1->clearFocus();
+    test::ShownMainWindow::settle();
+    EXPECT_NE(focused, Form2->BitBtn1->grab().toImage());
+    Form2->close();
 }
 
 // Device pixels covered from start to end rounded; the picture scrolled to its end ends at the
