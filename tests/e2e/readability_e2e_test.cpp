@@ -1,9 +1,10 @@
 // What a person reads off the screen: the contrast of the About window's grey text and of the
 // scroll-bar handles, measured from the screen's pixels; the keyboard focus on the drive selector
-// seen at a glance.
+// seen at a glance; the failure box kept with the main window.
 
 #include <gtest/gtest.h>
 
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -129,6 +130,23 @@ TEST_F(Readability, ScrollBarHandlesStandOutThreeToOneInThePictureAreaAndTheFile
         }, std::chrono::seconds(3));
         EXPECT_GE(contrast(colours.first, colours.second), 3.0) << "handle " << colours.first << ", groove " << colours.second;
     }
+}
+
+TEST_F(Readability, FailureBoxBelongsToTheMainWindow)
+{
+    folder.write("broken.bmp", std::string("not a bitmap"));
+    ViewerRun viewer(desktop, folder.path());
+    viewer.clickClient(40, 392 + 2 + 6);
+    std::optional<Window> box;
+    ASSERT_TRUE(waitUntil([&] {
+        for (Window window : clientWindows(desktop.display()))
+            if (window != viewer.mainWindow() && windowPid(desktop.display(), window) == viewer.pid() && isViewable(desktop.display(), window))
+                box = window;
+        return box.has_value();
+    })) << "no failure box appeared";
+    Window owner = 0;
+    EXPECT_TRUE(XGetTransientForHint(desktop.display(), *box, &owner));
+    EXPECT_EQ(owner, viewer.mainWindow());
 }
 
 }  // namespace
