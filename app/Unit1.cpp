@@ -81,6 +81,10 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     setPalette(skyBlue);
 
     MainMenu1 = menuBar();
+    // The sky blue is the client area's: the menu bar keeps the system's menu colour.
+    QPalette menuColours = MainMenu1->palette();
+    menuColours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    MainMenu1->setPalette(menuColours);
     Sbor1 = MainMenu1->addMenu(QStringLiteral("Súbor"));
     Ukoni1 = Sbor1->addAction(QStringLiteral("Ukončiť"));
     Help1 = MainMenu1->addMenu(QStringLiteral("Pomoc"));
@@ -98,7 +102,7 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     setCentralWidget(clientScroll_);
 
     for (int index = 0; index < 5; ++index)
-        ImageList1.append(QIcon(vizorel::toolbarImage(index)));
+        ImageList1.append(vizorel::toolbarIcon(index));
 
     ToolBar1 = new vizorel::TToolBar(content_);
     ToolBar1->setAutoFillBackground(true);

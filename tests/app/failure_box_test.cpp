@@ -2,6 +2,7 @@
 // windows blocked while it is open; the focus back where it was after OK.
 
 #include "app/Unit1.h"
+#include "app/Unit2.h"
 #include "app/application_title.h"
 #include "app/dispatch.h"
 #include "app/failure_display.h"
@@ -13,7 +14,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace vizorel {
@@ -103,6 +107,69 @@ TEST(FailureBox, ShowsTheMessageBlocksTheWindowsAndGivesTheFocusBack)
     EXPECT_TRUE(seen.applicationModal);
     EXPECT_TRUE(seen.mainWindowBlocked);
     EXPECT_EQ(QApplication::focusWidget(), window->FileListBox1);
+}
+
+// The columns of the button that hold the image's colours, and those that hold the caption's dark
+// grey, left to right; the gap between them is the button face.
+struct LabelColumns {
+    int imageRight = -1;
+    int textLeft = -1;
+};
+
+LabelColumns labelColumns(const QImage& button)
+{
+    LabelColumns columns;
+    for (int x = 3; x < button.width() - 3; ++x) {
+        bool coloured = false, text = false;
+        for (int y = 3; y < button.height() - 3; ++y) {
+            const QColor c = button.pixelColor(x, y);
+            coloured = coloured || c.hsvSaturation() > 90;
+            text = text || (c.hsvSaturation() < 40 && c.lightness() < 110);
+        }
+        if (coloured && columns.textLeft < 0)
+            columns.imageRight = x;
+        if (text && columns.imageRight >= 0 && columns.textLeft < 0 && !coloured)
+            columns.textLeft = x;
+    }
+    return columns;
+}
+
+// Even while the About window is the active one, the box belongs to the main window: no taskbar
+// entry of its own.
+TEST(FailureBox, IsTransientForTheMainWindowEvenWhileTheAboutWindowIsActive)
+{
+    test::TempFolder folder;
+    test::ShownMainWindow window(folder.path());
+    FailureDisplay::setObserver(nullptr);
+    Form2->showInFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
+
+    QWindow* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        owner = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    dispatch([] { throw EInvalidGraphic(messages::bitmapInvalid); });
+    test::ShownMainWindow::settle();
+    Form2->close();
+
+    EXPECT_EQ(owner, window->windowHandle());
+}
+
+// The box's OK button, where the desktop gives it an image (on X11 it does), as every push button
+// with an image and a caption: the image does not touch the caption.
+TEST(FailureBox, ButtonImageStandsApartFromItsCaption)
+{
+    QPixmap red(16, 16);
+    red.fill(QColor(220, 20, 20));
+    QPushButton button(QIcon(red), QStringLiteral("OK"));
+    button.resize(button.sizeHint());  // as the box lays its buttons out
+    const LabelColumns columns = labelColumns(button.grab().toImage());
+    ASSERT_GE(columns.imageRight, 0);
+    ASSERT_GT(columns.textLeft, columns.imageRight);
+    EXPECT_GE(columns.textLeft - columns.imageRight - 1, 3) << "image ends at " << columns.imageRight << ", text starts at " << columns.textLeft;
 }
 
 }  // namespace
