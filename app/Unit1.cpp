@@ -7,6 +7,7 @@
 #include "app/scroll_box.h"
 #include "app/tool_bar.h"
 #include "app/window_font.h"
+#include "app/window_manager_hints.h"
 #include "app/window_placement.h"
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
@@ -202,6 +203,11 @@ void TForm1::placeOnWorkArea()
         resize(target.size());
         move(target.topLeft());
     } else if (window && window->isVisible()) {
+        // At a scale factor other than 1 the frame's device pixels may have no logical position.
+        if (window->devicePixelRatio() != 1.0 && vizorel::placeFramedOnWorkArea(*this, screen->availableGeometry())) {
+            awaitingFrame_ = false;
+            return;
+        }
         // Position and size in one request: icewm shifts a framed window whose size alone changes
         // by its frame's width, and the widget asks for the size alone when the position stays.
         window->setGeometry(target);
