@@ -15,10 +15,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace vizorel {
 namespace {
@@ -109,31 +112,6 @@ TEST(FailureBox, ShowsTheMessageBlocksTheWindowsAndGivesTheFocusBack)
     EXPECT_EQ(QApplication::focusWidget(), window->FileListBox1);
 }
 
-// The columns of the button that hold the image's colours, and those that hold the caption's dark
-// grey, left to right; the gap between them is the button face.
-struct LabelColumns {
-    int imageRight = -1;
-    int textLeft = -1;
-};
-
-LabelColumns labelColumns(const QImage& button)
-{
-    LabelColumns columns;
-    for (int x = 3; x < button.width() - 3; ++x) {
-        bool coloured = false, text = false;
-        for (int y = 3; y < button.height() - 3; ++y) {
-            const QColor c = button.pixelColor(x, y);
-            coloured = coloured || c.hsvSaturation() > 90;
-            text = text || (c.hsvSaturation() < 40 && c.lightness() < 110);
-        }
-        if (coloured && columns.textLeft < 0)
-            columns.imageRight = x;
-        if (text && columns.imageRight >= 0 && columns.textLeft < 0 && !coloured)
-            columns.textLeft = x;
-    }
-    return columns;
-}
-
 // Even while the About window is the active one, the box belongs to the main window: no taskbar
 // entry of its own.
 TEST(FailureBox, IsTransientForTheMainWindowEvenWhileTheAboutWindowIsActive)
@@ -158,18 +136,51 @@ TEST(FailureBox, IsTransientForTheMainWindowEvenWhileTheAboutWindowIsActive)
     EXPECT_EQ(owner, window->windowHandle());
 }
 
-// The box's OK button, where the desktop gives it an image (on X11 it does), as every push button
-// with an image and a caption: the image does not touch the caption.
-TEST(FailureBox, ButtonImageStandsApartFromItsCaption)
+// The columns where two pictures of one button differ, as [first, last]; -1s when none.
+std::pair<int, int> differingColumns(const QImage& a, const QImage& b)
 {
-    QPixmap red(16, 16);
-    red.fill(QColor(220, 20, 20));
-    QPushButton button(QIcon(red), QStringLiteral("OK"));
+    int first = -1, last = -1;
+    for (int x = 0; x < a.width(); ++x) {
+        for (int y = 0; y < a.height(); ++y) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The box's OK button, with the image the desktop gives it, as every push button with an image and
+// a caption: 4 pixels of face between the image and the caption. The image's columns are those that
+// change when it is drawn transparent, the caption's those that change with the caption's colour.
+TEST(FailureBox, ButtonImageStandsFourPixelsFromItsCaption)
+{
+    const QIcon okImage = QApplication::style()->standardIcon(QStyle::SP_DialogOkButton);
+    ASSERT_FALSE(okImage.isNull());
+    QPushButton button(okImage, QStringLiteral("OK"));
     button.resize(button.sizeHint());  // as the box lays its buttons out
-    const LabelColumns columns = labelColumns(button.grab().toImage());
-    ASSERT_GE(columns.imageRight, 0);
-    ASSERT_GT(columns.textLeft, columns.imageRight);
-    EXPECT_GE(columns.textLeft - columns.imageRight - 1, 3) << "image ends at " << columns.imageRight << ", text starts at " << columns.textLeft;
+    const QImage normal = button.grab().toImage();
+
+    QPixmap clear(button.iconSize());
+    clear.fill(Qt::transparent);
+    button.setIcon(QIcon(clear));
+    const QImage withoutImage = button.grab().toImage();
+    button.setIcon(okImage);
+    QPalette red = button.palette();
+    red.setColor(QPalette::ButtonText, QColor(255, 0, 0));
+    button.setPalette(red);
+    const QImage redCaption = button.grab().toImage();
+
+    const auto image = differingColumns(normal, withoutImage);
+    const auto caption = differingColumns(normal, redCaption);
+    ASSERT_GE(image.first, 0);
+    ASSERT_GE(caption.first, 0);
+    const int ratio = qRound(normal.devicePixelRatio());
+    EXPECT_GE((caption.first - image.second - 1) / ratio, 4)
+        << "image at columns " << image.first << " to " << image.second << ", caption from " << caption.first;
 }
 
 }  // namespace
