@@ -10,6 +10,7 @@
 #include "app/label.h"
 #include "app/tool_bar.h"
 #include "app/window_font.h"
+#include "app/window_manager_hints.h"
 #include "app/window_placement.h"
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
@@ -84,6 +85,10 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     setPalette(skyBlue);
 
     MainMenu1 = menuBar();
+    // The sky blue is the client area's: the menu bar keeps the system's menu colour.
+    QPalette menuColours = MainMenu1->palette();
+    menuColours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    MainMenu1->setPalette(menuColours);
     Sbor1 = MainMenu1->addMenu(QStringLiteral("Súbor"));
     Ukoni1 = Sbor1->addAction(QStringLiteral("Ukončiť"));
     Help1 = MainMenu1->addMenu(QStringLiteral("Pomoc"));
@@ -101,7 +106,7 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     setCentralWidget(clientScroll_);
 
     for (int index = 0; index < 5; ++index)
-        ImageList1.append(QIcon(vizorel::toolbarImage(index)));
+        ImageList1.append(vizorel::toolbarIcon(index));
 
     ToolBar1 = new vizorel::TToolBar(content_);
     ToolBar1->setAutoFillBackground(true);
@@ -215,6 +220,11 @@ void TForm1::placeOnWorkArea()
         resize(target.size());
         move(target.topLeft());
     } else if (window && window->isVisible()) {
+        // At a scale factor other than 1 the frame's device pixels may have no logical position.
+        if (window->devicePixelRatio() != 1.0 && vizorel::placeFramedOnWorkArea(*this, screen->availableGeometry())) {
+            awaitingFrame_ = false;
+            return;
+        }
         // Position and size in one request: icewm shifts a framed window whose size alone changes
         // by its frame's width, and the widget asks for the size alone when the position stays.
         window->setGeometry(target);

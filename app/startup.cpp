@@ -5,6 +5,7 @@
 #include "app/application_title.h"
 #include "app/dispatch.h"
 #include "app/failure_display.h"
+#include "app/start_path.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_reader.h"
 #include "platform/failure.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
@@ -30,7 +32,7 @@ void showStartupFailure() noexcept
     }
 }
 
-int runApplication(std::span<const std::uint8_t> initialPictureRecord)
+int runApplication(std::span<const std::uint8_t> initialPictureRecord, const std::optional<std::string>& startPath)
 {
     registerJpegFormats();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -39,6 +41,9 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord)
     const QString executable = QCoreApplication::applicationFilePath();
     setApplicationTitle(titleFromExecutableName(executable.toStdString()));
     QApplication::setWindowIcon(programIcon());
+
+    // Before the lists exist: they read the current directory.
+    const StartPath start = startPath ? enterStartPath(*startPath) : StartPath{};
 
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TForm2> aboutWindow;
@@ -51,6 +56,8 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord)
         showStartupFailure();
         return 1;
     }
+    if (startPath)
+        QTimer::singleShot(0, [&start] { showStartPath(start); });
     QApplication::exec();
     aboutWindow.reset();
     Form2 = nullptr;

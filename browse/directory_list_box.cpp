@@ -37,9 +37,9 @@ class FolderEntryDelegate : public QStyledItemDelegate {
 public:
     explicit FolderEntryDelegate(TDirectoryListBox* list)
         : QStyledItemDelegate(list), list_(list),
-          ancestor_(bitmapWithBottomLeftTransparent(":/images/openfolder.xpm")),
-          current_(bitmapWithBottomLeftTransparent(":/images/currentfolder.xpm")),
-          subfolder_(bitmapWithBottomLeftTransparent(":/images/closedfolder.xpm"))
+          ancestor_(iconWithBottomLeftTransparent(":/images/openfolder.xpm")),
+          current_(iconWithBottomLeftTransparent(":/images/currentfolder.xpm")),
+          subfolder_(iconWithBottomLeftTransparent(":/images/closedfolder.xpm"))
     {
     }
 

@@ -44,8 +44,6 @@ std::unique_ptr<Graphic> readFileBytes(const std::string& path)
 TEST(BmpSuite, GoodFilesLookLikeTheirReferenceImages)
 {
     const std::string folder = corpusPath("bmpsuite/g");
-    if (folder.empty())
-        GTEST_SKIP() << "the BMP Suite is not in the corpus folder";
     for (const GoodFile& good : goodFiles) {
         SCOPED_TRACE(good.bitmap);
         std::unique_ptr<Graphic> graphic;
@@ -83,8 +81,6 @@ std::string outcomeFromFile(const std::string& path)
 void expectLoadsOrFailsCleanly(const std::string& folderName, std::vector<std::string>* loaded)
 {
     const std::string folder = corpusPath("bmpsuite/" + folderName);
-    if (folder.empty())
-        GTEST_SKIP() << "the BMP Suite is not in the corpus folder";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());

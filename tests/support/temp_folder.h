@@ -27,7 +27,8 @@ private:
 
 // The whole content of a file, or an empty vector when it cannot be read.
 std::vector<unsigned char> readFile(const std::string& path);
-// The public corpus folder, or an empty string when it is not there.
+// A file or folder of the public corpus in tests/corpus; throws when it is not there, so that a
+// test over a missing part of the corpus fails instead of passing over nothing.
 std::string corpusPath(const std::string& relative);
 
 }  // namespace vizorel::test
