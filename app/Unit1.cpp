@@ -2,9 +2,12 @@
 
 #include "app/Unit2.h"
 #include "app/dispatch.h"
+#include "app/failure_display.h"
+#include "app/handler_binding.h"
 #include "app/image_control.h"
 #include "app/main_layout.h"
 #include "app/scroll_box.h"
+#include "app/label.h"
 #include "app/tool_bar.h"
 #include "app/window_font.h"
 #include "app/window_manager_hints.h"
@@ -13,7 +16,7 @@
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 #include "navigation/wheel_total.h"
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
@@ -142,19 +145,33 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
 
 void TForm1::bindEvents()
 {
-    using vizorel::dispatch;
-    connect(DriveComboBox1, &vizorel::TDriveComboBox::changed, this, [this] { dispatch([this] { DriveComboBox1Change(DriveComboBox1); }); });
-    connect(DirectoryListBox1, &vizorel::PickList::clickReported, this, [this] { dispatch([this] { DirectoryListBox1Click(DirectoryListBox1); }); });
-    connect(FileListBox1, &vizorel::PickList::clickReported, this, [this] { dispatch([this] { FileListBox1Click(FileListBox1); }); });
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton2Click(ToolButton2); }); });
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton3Click(ToolButton3); }); });
-    connect(ToolButton4, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton4Click(ToolButton4); }); });
-    connect(ToolButton5, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton5Click(ToolButton5); }); });
-    connect(Ukoni1, &QAction::triggered, this, [this] { dispatch([this] { Ukoni1Click(Ukoni1); }); });
-    connect(Oprograme1, &QAction::triggered, this, [this] { dispatch([this] { Oprograme1Click(Oprograme1); }); });
+    using vizorel::bindHandler;
+    bindHandler(this, DriveComboBox1, &vizorel::TDriveComboBox::changed, &TForm1::DriveComboBox1Change);
+    bindHandler(this, DirectoryListBox1, &vizorel::TDirectoryListBox::openRequested, &TForm1::DirectoryListBox1Open);
+    bindHandler(this, DirectoryListBox1, &vizorel::PickList::clickReported, &TForm1::DirectoryListBox1Click);
+    bindHandler(this, FileListBox1, &vizorel::PickList::clickReported, &TForm1::FileListBox1Click);
+    bindHandler(this, ToolButton2, &QToolButton::clicked, &TForm1::ToolButton2Click);
+    bindHandler(this, ToolButton3, &QToolButton::clicked, &TForm1::ToolButton3Click);
+    bindHandler(this, ToolButton4, &QToolButton::clicked, &TForm1::ToolButton4Click);
+    bindHandler(this, ToolButton5, &QToolButton::clicked, &TForm1::ToolButton5Click);
+    bindHandler(this, Ukoni1, &QAction::triggered, &TForm1::Ukoni1Click);
+    bindHandler(this, Oprograme1, &QAction::triggered, &TForm1::Oprograme1Click);
+    connect(DirectoryListBox1, &vizorel::TDirectoryListBox::pressBegins, this, &TForm1::holdFailuresBack);
+    connect(DirectoryListBox1, &vizorel::TDirectoryListBox::pressEnds, this, &TForm1::releaseFailures);
     connect(Label1, &vizorel::TLabel::resizedToCaption, ToolBar1, &vizorel::TToolBar::layoutItems);
     connect(Label2, &vizorel::TLabel::resizedToCaption, ToolBar1, &vizorel::TToolBar::layoutItems);
-    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this, [this] { placeOnWorkArea(); });
+    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this, &TForm1::placeOnWorkArea);
+}
+
+void TForm1::holdFailuresBack()
+{
+    // The box of a failure in the press comes once a second press could no longer be taken by it.
+    folderPress_.emplace(DirectoryListBox1, QApplication::doubleClickInterval());
+}
+
+void TForm1::releaseFailures()
+{
+    folderPress_.reset();
 }
 
 void TForm1::FormCreate(QObject*)
@@ -271,27 +288,4 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == clientScroll_->viewport() && event->type() == QEvent::Resize)
         layoutClientArea();
     return false;
-}
-
-bool TForm1::turnWheel(QWheelEvent* event, const QWidget* receiver)
-{
-    const Qt::KeyboardModifiers shift = event->modifiers();
-    const QPoint position = event->globalPosition().toPoint();
-    // Qt's X11 plugin reports a turn with Alt held as sideways; the wheel steps whatever is held.
-    const QPoint delta = event->angleDelta();
-    wheel_->add((shift & Qt::AltModifier) && delta.y() == 0 ? delta.x() : delta.y());
-    bool failed = true;
-    vizorel::dispatch([&] {
-        while (const int notch = wheel_->takeNotch()) {
-            bool handled = false;
-            if (notch < 0)
-                FormMouseWheelDown(this, shift, position, handled);
-            else
-                FormMouseWheelUp(this, shift, position, handled);
-        }
-        failed = false;
-    });
-    // The picture area would scroll the picture just shown, the drive selector change the drive.
-    const auto within = [receiver](const QWidget* list) { return list == receiver || list->isAncestorOf(receiver); };
-    return !failed && (within(FileListBox1) || within(DirectoryListBox1));
 }

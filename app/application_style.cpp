@@ -178,11 +178,11 @@ void ApplicationStyle::drawScrollBarHandle(const QStyleOptionComplex* option, QP
     painter->restore();
 }
 
-void applyApplicationStyle(QApplication& application)
+void applyApplicationStyle(QApplication& /*application: style and palette are the running one's*/)
 {
     auto* style = new ApplicationStyle;
     QApplication::setStyle(style);
-    application.setPalette(style->standardPalette());
+    QApplication::setPalette(style->standardPalette());
 }
 
 }  // namespace vizorel

@@ -1,7 +1,6 @@
 #include "app/image_control.h"
 
-#include "app/failure_display.h"
-#include "platform/failure.h"
+#include "app/dispatch.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,14 +11,6 @@
 namespace vizorel {
 
 namespace {
-
-// A failure inside a paint is shown after the paint has returned: a message box cannot open
-// while Qt is painting.
-void reportAfterPaint(QObject* context, std::string message)
-{
-    QMetaObject::invokeMethod(
-        context, [message = std::move(message)] { FailureDisplay::show(Failure(message)); }, Qt::QueuedConnection);
-}
 
 int wholePixels(double devicePixels)
 {
@@ -122,12 +113,9 @@ void TImage::paintEvent(QPaintEvent* event)
                               .intersected(QRect(0, 0, picture_.width(), picture_.height()));
     try {
         picture_.draw(painter, origin, exposed);
-    } catch (const Failure& failure) {
-        reportAfterPaint(this, failure.message());
-    } catch (const std::bad_alloc&) {
-        reportAfterPaint(this, messages::outOfMemory);
-    } catch (const std::exception& other) {
-        reportAfterPaint(this, other.what());
+    } catch (...) {
+        // Shown after the paint has returned: a message box cannot open while Qt is painting.
+        dispatchLater(this, std::current_exception());
     }
 }
 

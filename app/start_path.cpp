@@ -8,12 +8,11 @@
 #include "platform/failure.h"
 #include "platform/folder_entries.h"
 #include "platform/os_error.h"
+#include "platform/regular_file.h"
 
 #include <cerrno>
 #include <filesystem>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vizorel {
 
@@ -22,14 +21,7 @@ namespace {
 // As the loader names a file in its messages: absolute, "." and ".." resolved by the text alone.
 std::string shownPath(const std::string& path)
 {
-    std::string full = path;
-    if (path.empty() || path.front() != '/') {
-        try {
-            full = joinPath(currentDirectory(), path);
-        } catch (const Failure&) {
-        }
-    }
-    std::string normal = std::filesystem::path(full).lexically_normal().string();
+    std::string normal = std::filesystem::path(absolutePath(path)).lexically_normal().string();
     while (normal.size() > 1 && normal.back() == '/')
         normal.pop_back();
     return normal;
@@ -68,7 +60,7 @@ std::string enterOrFail(const std::string& path)
         failToOpen(path, "Not a regular file");
 
     const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (!listShows(name)) {
         const std::string extension = extensionOf(name);
@@ -76,10 +68,10 @@ std::string enterOrFail(const std::string& path)
             throw EInvalidGraphic(messages::unknownExtension(extension));
         failToOpen(path, "Not a picture the file list shows");
     }
-    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (file < 0)
-        failToOpen(path, systemErrorText(errno));
-    ::close(file);
+    // Only to know that the picture will open; the file list's click opens it again.
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.descriptor)
+        failToOpen(path, opened.failure);
     changeDirectory(folder);
     return name;
 }

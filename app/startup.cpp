@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/application_title.h"
+#include "app/dispatch.h"
 #include "app/failure_display.h"
 #include "app/start_path.h"
 #include "picture/format_table.h"
@@ -18,6 +19,18 @@
 #include <memory>
 
 namespace vizorel {
+
+void showStartupFailure() noexcept
+{
+    try {
+        const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        forCaughtFailure([&module](const Failure& failure) {
+            FailureDisplay::showApplicationError(failure, module, reinterpret_cast<const void*>(&runApplication));
+        });
+    } catch (...) {
+        // The box itself failed; the exit code still says that start-up did.
+    }
+}
 
 int runApplication(std::span<const std::uint8_t> initialPictureRecord, const std::optional<std::string>& startPath)
 {
@@ -39,11 +52,8 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord, const std
         aboutWindow = std::make_unique<TForm2>();
         Form2 = aboutWindow.get();
         mainWindow->show();
-    } catch (const Failure& failure) {
-        FailureDisplay::showApplicationError(failure, QFileInfo(executable).fileName(), reinterpret_cast<const void*>(&runApplication));
-        return 1;
-    } catch (const std::exception& other) {
-        FailureDisplay::showApplicationError(Failure(other.what()), QFileInfo(executable).fileName(), reinterpret_cast<const void*>(&runApplication));
+    } catch (...) {
+        showStartupFailure();
         return 1;
     }
     if (startPath)

@@ -14,4 +14,8 @@ namespace vizorel {
 int runApplication(std::span<const std::uint8_t> initialPictureRecord,
                    const std::optional<std::string>& startPath = std::nullopt);
 
+// Inside a catch block during start-up: the "Application Error" box for the exception being
+// handled, mapped as the handlers map theirs.
+void showStartupFailure() noexcept;
+
 }  // namespace vizorel

@@ -1,5 +1,7 @@
 #include "app/window_manager_hints.h"
 
+#include "platform/malloc_memory.h"
+
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -10,29 +12,23 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace vizorel {
 
 namespace {
 
-// xcb hands out its replies with malloc.
-template <class Reply>
-using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 {
     const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    const MallocMemory<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 bool hasAtom(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t atom)
 {
     const auto cookie = xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024);
-    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    const MallocMemory<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM)
         return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -91,7 +87,7 @@ bool placeFramedOnWorkArea(const QWidget& window, const QRect& workArea)
     if (extentsAtom == XCB_ATOM_NONE)
         return false;
     const auto cookie = xcb_get_property(connection, 0, id, extentsAtom, XCB_ATOM_CARDINAL, 0, 4);
-    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    const MallocMemory<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
         return false;
     const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -103,7 +99,7 @@ bool placeFramedOnWorkArea(const QWidget& window, const QRect& workArea)
     constexpr std::uint32_t staticGravity = 10;
     bool clientCorner = false;
     const auto hintsCookie = xcb_get_property(connection, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
-    const XcbReply<xcb_get_property_reply_t> hints(xcb_get_property_reply(connection, hintsCookie, nullptr), &std::free);
+    const MallocMemory<xcb_get_property_reply_t> hints(xcb_get_property_reply(connection, hintsCookie, nullptr));
     if (hints && hints->format == 32 && xcb_get_property_value_length(hints.get()) >= 18 * 4) {
         const auto* fields = static_cast<const std::uint32_t*>(xcb_get_property_value(hints.get()));
         clientCorner = (fields[0] & gravityGiven) && fields[17] == staticGravity;

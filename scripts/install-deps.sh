@@ -15,7 +15,7 @@ run_packages=(
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
   libjpeg-turbo-progs
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy
   xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxtst-dev
   imagemagick
   desktop-file-utils appstream lintian dpkg-dev

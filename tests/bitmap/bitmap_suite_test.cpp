@@ -51,7 +51,7 @@ TEST(BmpSuite, GoodFilesLookLikeTheirReferenceImages)
         const QImage reference = QImage(QString::fromStdString(corpusPath(std::string("bmpsuite/html/") + good.reference)))
                                      .convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(reference.isNull()) << good.reference;
-        const QImage shown = dynamic_cast<const BitmapGraphic&>(*graphic).toImage();
+        const QImage shown = imageOf(dynamic_cast<const BitmapGraphic&>(*graphic));
         ASSERT_EQ(shown.size(), reference.size());
         int wrong = 0;
         for (int y = 0; y < shown.height(); ++y) {
