@@ -8,8 +8,11 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "pictures.h"
 #include "support/temp_folder.h"
@@ -94,15 +97,26 @@ TEST_F(Readability, FocusedDriveSelectorDiffersAtAGlanceFromAnUnfocusedOne)
 {
     ViewerRun viewer(desktop, folder.path());
     const Rect selector{viewer.screenX(8), viewer.screenY(32), 145, 19};
-    // The focus is on the drive selector from start-up, without a key pressed.
+    // The focus is on the drive selector from start-up, without a key pressed; its look is taken
+    // once it has held still for half a second, since a loaded machine paints the focus late.
     ASSERT_TRUE(waitUntil([&] { return activeWindow(desktop.display()) == viewer.mainWindow(); }));
-    const ScreenShot focused(desktop.display(), selector);
+    std::optional<ScreenShot> focused;
+    int stillFor = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        ScreenShot now(desktop.display(), selector);
+        stillFor = focused && differingPixels(*focused, now) == 0 ? stillFor + 1 : 0;
+        focused.emplace(std::move(now));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return stillFor >= 5;
+    }));
     viewer.input().keys({XK_Tab});  // on to the file list
-    ASSERT_TRUE(waitUntil([&] { return differingPixels(focused, ScreenShot(desktop.display(), selector)) > 0; }))
-        << "the drive selector looks the same with and without the focus";
-    const ScreenShot unfocused(desktop.display(), selector);
     // A tenth of its face, not a dotted line: seen at a glance.
-    EXPECT_GT(differingPixels(focused, unfocused), selector.width * selector.height / 10);
+    const int glance = selector.width * selector.height / 10;
+    int differing = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        differing = differingPixels(*focused, ScreenShot(desktop.display(), selector));
+        return differing > glance;
+    })) << "with and without the focus the drive selector differs in " << differing << " pixels, not more than " << glance;
 }
 
 TEST_F(Readability, ScrollBarHandlesStandOutThreeToOneInThePictureAreaAndTheFileList)
