@@ -1,4 +1,4 @@
-#include "bitmap/bitmap_bytes.h"
+#include "support/bitmap_file.h"
 
 namespace vizorel::test {
 

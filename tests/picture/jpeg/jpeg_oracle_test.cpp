@@ -2,7 +2,7 @@
 // block smoothing and fancy upsampling are its defaults too; 236 colours for greyscale files and on
 // an 8-bit display). The files are the public corpus and files made here with cjpeg.
 
-#include "jpeg/jpeg_test_support.h"
+#include "picture/jpeg/jpeg_test_support.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Jason Summers' BMP Suite: the good files look like the suite's reference images; the questionable
 // and bad ones load or fail with one of the reader's messages, and nothing crashes.
 
-#include "bitmap/bitmap_test_support.h"
+#include "picture/bitmap/bitmap_test_support.h"
 #include "picture/picture.h"
 #include "support/temp_folder.h"
 

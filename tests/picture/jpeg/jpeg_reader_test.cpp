@@ -2,7 +2,7 @@
 // first draw, and what a failed decode leaves.
 
 #include "bench/jpeg_photo.h"
-#include "jpeg/jpeg_test_support.h"
+#include "picture/jpeg/jpeg_test_support.h"
 #include "support/temp_folder.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 // Loading a JPEG from bytes as the viewer does, and catching the failure text of a call.
 
-#include "jpeg/jpeg_fixtures.h"
+#include "picture/jpeg/jpeg_fixtures.h"
 #include "picture/byte_source.h"
 #include "picture/graphic.h"
 #include "picture/jpeg_graphic.h"
