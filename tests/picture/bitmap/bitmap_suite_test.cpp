@@ -1,5 +1,6 @@
-// Jason Summers' BMP Suite: the good files look like the suite's reference images; the questionable
-// and bad ones load or fail with one of the reader's messages, and nothing crashes.
+// Jason Summers' BMP Suite: the good files look like the suite's reference images; each
+// questionable one loads or fails as decided; the bad ones load or fail with one of the reader's
+// messages, and nothing crashes.
 
 #include "picture/bitmap/bitmap_test_support.h"
 #include "picture/picture.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 
 namespace vizorel::test {
 namespace {
@@ -78,53 +78,124 @@ std::string outcomeFromFile(const std::string& path)
     }
 }
 
-// Loads or fails with one of the reader's messages, from memory and from the file alike; a loaded
-// file is also drawn.
-void expectLoadsOrFailsCleanly(const std::string& folderName, std::vector<std::string>* loaded)
+// Read from memory: "loads" (and then drawn), or the failure's message.
+std::string outcomeFromMemory(const std::string& path)
 {
-    const std::string folder = corpusPath("bmpsuite/" + folderName);
-    if (folder.empty())
-        GTEST_SKIP() << "the BMP Suite is not in the corpus folder";
+    try {
+        const auto graphic = readFileBytes(path);
+        QImage target(64, 64, QImage::Format_RGB32);
+        QPainter painter(&target);
+        graphic->draw(painter, QPoint(-3, -5), QRect(0, 0, 64, 64));
+        return "loads";
+    } catch (const Failure& failure) {
+        return failure.message();
+    }
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Loads or fails with one of the reader's messages, from memory and from the file alike; a loaded
+// file is also drawn.
+void expectLoadsOrFailsCleanly(const std::string& folderName)
+{
+    const std::string folder = corpusPath("bmpsuite/" + folderName);
+    if (folder.empty())
+        GTEST_SKIP() << "the BMP Suite is not in the corpus folder";
+    const std::vector<std::string> names = namesIn(folder);
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
         SCOPED_TRACE(folderName + "/" + name);
-        std::string outcome = "loads";
-        try {
-            const auto graphic = readFileBytes(folder + "/" + name);
-            QImage target(64, 64, QImage::Format_RGB32);
-            QPainter painter(&target);
-            graphic->draw(painter, QPoint(-3, -5), QRect(0, 0, 64, 64));
-            if (loaded)
-                loaded->push_back(name);
-        } catch (const Failure& failure) {
-            outcome = failure.message();
-            EXPECT_NE(std::find(std::begin(knownMessages), std::end(knownMessages), failure.message()),
-                      std::end(knownMessages))
-                << failure.message();
+        const std::string outcome = outcomeFromMemory(folder + "/" + name);
+        if (outcome != "loads") {
+            EXPECT_NE(std::find(std::begin(knownMessages), std::end(knownMessages), outcome), std::end(knownMessages))
+                << outcome;
         }
         EXPECT_EQ(outcomeFromFile(folder + "/" + name), outcome);
     }
 }
 
-TEST(BmpSuite, QuestionableFilesLoadOrFailWithAReaderMessage)
+struct QuestionableFile {
+    const char* name;
+    const char* outcome;  // "loads", or the message it fails with
+};
+
+constexpr const char* loads = "loads";
+constexpr const char* invalid = "Bitmap image is not valid";
+
+// What the viewer makes of each file the suite leaves open to judgement; the README lists the same.
+const QuestionableFile questionableFiles[] = {
+    {"pal1huffmsb.bmp", invalid},      // Huffman 1D compression
+    {"pal1p1.bmp", loads},
+    {"pal2.bmp", invalid},             // 2 bits a pixel
+    {"pal2color.bmp", invalid},
+    {"pal4rlecut.bmp", loads},
+    {"pal4rletrns.bmp", loads},
+    {"pal8offs.bmp", loads},           // shown shifted: the offset field is not used
+    {"pal8os2-hs.bmp", loads},
+    {"pal8os2-sz.bmp", loads},
+    {"pal8os2sp.bmp", loads},          // shown shifted, as pal8offs
+    {"pal8os2v2-16.bmp", invalid},     // a 16-byte header
+    {"pal8os2v2-40sz.bmp", loads},
+    {"pal8os2v2-sz.bmp", loads},
+    {"pal8os2v2.bmp", loads},          // the 64-byte header read as the 40-byte one
+    {"pal8oversizepal.bmp", loads},
+    {"pal8rlecut.bmp", loads},
+    {"pal8rletrns.bmp", loads},
+    {"rgb16-231.bmp", loads},
+    {"rgb16-3103.bmp", loads},
+    {"rgb16faketrns.bmp", loads},
+    {"rgb24jpeg.bmp", invalid},        // a JPEG inside
+    {"rgb24largepal.bmp", loads},
+    {"rgb24lprof.bmp", loads},         // colour profiles are ignored
+    {"rgb24png.bmp", invalid},         // a PNG inside
+    {"rgb24prof.bmp", loads},
+    {"rgb24prof2.bmp", loads},
+    {"rgb24rle24.bmp", invalid},       // OS/2 24-bit run-length compression
+    {"rgb32-111110.bmp", loads},
+    {"rgb32-7187.bmp", loads},
+    {"rgb32-xbgr.bmp", loads},
+    {"rgb32fakealpha.bmp", loads},     // alpha is ignored
+    {"rgb32h52.bmp", loads},
+    {"rgba16-1924.bmp", loads},
+    {"rgba16-4444.bmp", loads},
+    {"rgba16-5551.bmp", loads},
+    {"rgba32-1.bmp", loads},
+    {"rgba32-1010102.bmp", loads},
+    {"rgba32-2.bmp", loads},
+    {"rgba32-61754.bmp", loads},
+    {"rgba32-81284.bmp", loads},
+    {"rgba32abf.bmp", invalid},        // alpha bit fields (compression 6)
+    {"rgba32h56.bmp", loads},
+    {"rgba64.bmp", invalid},           // 64 bits a pixel
+};
+
+TEST(BmpSuite, EachQuestionableFileLoadsOrFailsAsDecided)
 {
-    std::vector<std::string> loaded;
-    expectLoadsOrFailsCleanly("q", &loaded);
-    std::string list;
-    for (const std::string& name : loaded)
-        list += (list.empty() ? "" : " ") + name;
-    RecordProperty("loaded", list);
-    std::cout << "questionable files that load: " << list << "\n";
+    const std::string folder = corpusPath("bmpsuite/q");
+    if (folder.empty())
+        GTEST_SKIP() << "the BMP Suite is not in the corpus folder";
+    std::vector<std::string> listed;
+    for (const QuestionableFile& file : questionableFiles) {
+        SCOPED_TRACE(file.name);
+        listed.push_back(file.name);
+        EXPECT_EQ(outcomeFromMemory(folder + "/" + file.name), file.outcome);
+        EXPECT_EQ(outcomeFromFile(folder + "/" + file.name), file.outcome);
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, namesIn(folder)) << "every questionable file of the suite has its row";
 }
 
 TEST(BmpSuite, BadFilesLoadOrFailWithAReaderMessage)
 {
-    expectLoadsOrFailsCleanly("b", nullptr);
-    expectLoadsOrFailsCleanly("x", nullptr);
+    expectLoadsOrFailsCleanly("b");
+    expectLoadsOrFailsCleanly("x");
 }
 
 }  // namespace
