@@ -223,8 +223,8 @@ TEST_F(MainWindowTest, ResizingMovesTheListsAndScrollsTheWindowBelowItsExtent)
     EXPECT_TRUE(client->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(client->verticalScrollBar()->isVisible());
     EXPECT_EQ(client->widget()->size(), QSize(1009, 697));
-    const int clientHeight = client->viewport()->height();
-    EXPECT_EQ(form.FileListBox1->height(), std::max(0, clientHeight - 397));
+    // Still 5 pixels above the bottom of what the window shows.
+    EXPECT_EQ(form.FileListBox1->y() + form.FileListBox1->height(), client->viewport()->height() - 5);
 }
 
 TEST_F(MainWindowTest, AFailingHandlerShowsOneBoxWithTheTitleAndTheFullStop)
