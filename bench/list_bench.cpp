@@ -1,4 +1,4 @@
-#include "bench/ls_reference.h"
+#include "bench/list_bench.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,24 +7,23 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 namespace vizorel::bench {
 
-ScratchFolder::ScratchFolder(const char* prefix)
+namespace {
+
+// What BM_LsOne lists; set by ListBenchmarkProgram::run.
+std::string lsFolder;
+
+// The lists are widgets: they need an application, which needs no display here.
+int& onTheOffscreenPlatform(int& argc)
 {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return argc;
 }
 
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+}  // namespace
 
 void runLs(const std::string& folder, const char* locale)
 {
@@ -45,6 +44,34 @@ void runLs(const std::string& folder, const char* locale)
     waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("ls failed");
+}
+
+void BM_LsOne(benchmark::State& state)
+{
+    const char* locale = locales[state.range(0)];
+    for (auto _ : state)
+        runLs(lsFolder, locale);
+    state.SetLabel(locale);
+}
+
+// Qt before the benchmark flags, so that Qt's own arguments are taken out first.
+ListBenchmarkProgram::ListBenchmarkProgram(int& argc, char** argv)
+    : application_(onTheOffscreenPlatform(argc), argv)
+{
+    benchmark::Initialize(&argc, argv);
+}
+
+ListBenchmarkProgram::~ListBenchmarkProgram()
+{
+    benchmark::Shutdown();
+}
+
+int ListBenchmarkProgram::run(const std::string& folder, std::vector<std::string> lists, int repeats)
+{
+    lsFolder = folder;
+    LsRatioReporter reporter(std::move(lists), repeats);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return 0;
 }
 
 void LsRatioReporter::ReportRuns(const std::vector<Run>& runs)
