@@ -1,5 +1,6 @@
 #include "support/start_state.h"
 
+#include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/application_title.h"
 #include "app/failure_display.h"
@@ -20,6 +21,7 @@ void setStartValues()
     setApplicationTitle(titleFromExecutableName("vizorel"));
     AtFirst = true;
     AtLast = false;
+    Form1 = nullptr;
     Form2 = nullptr;
     FailureDisplay::setObserver(nullptr);
 }

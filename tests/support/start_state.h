@@ -1,8 +1,8 @@
 #pragma once
 // The program's globals as start-up leaves them, set for the life of a test and set again at its
 // end, so that no test sees what another left: the edge flags, the application title, the display
-// depth the JPEG output follows, the About window's pointer, the failure observer and the current
-// folder.
+// depth the JPEG output follows, the pointers to the two windows, the failure observer and the
+// current folder.
 
 #include <string>
 
