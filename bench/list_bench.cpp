@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -66,37 +67,53 @@ ListBenchmarkProgram::~ListBenchmarkProgram()
     benchmark::Shutdown();
 }
 
+namespace {
+
+// Prints, after the usual report, each list benchmark's median against BM_LsOne's in the same
+// locale. Benchmarks are named NAME/LOCALE-INDEX/iterations:1/repeats:R/real_time.
+class LsRatioReporter : public benchmark::ConsoleReporter {
+public:
+    LsRatioReporter(std::vector<std::string> lists, int repeats) : lists_(std::move(lists)), repeats_(repeats) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (int index = 0; index < static_cast<int>(std::size(locales)); ++index) {
+            const std::string suffix = "/" + std::to_string(index) + "/iterations:1/repeats:" + std::to_string(repeats_) + "/real_time";
+            const auto ls = medians_.find("BM_LsOne" + suffix);
+            if (ls == medians_.end())
+                continue;
+            for (const std::string& name : lists_) {
+                const auto list = medians_.find(name + suffix);
+                if (list != medians_.end())
+                    std::printf("%-12s %-31s %8.2f ms   ls -1 %8.2f ms   ratio %.2f\n", locales[index], name.c_str(),
+                                list->second, ls->second, list->second / ls->second);
+            }
+        }
+    }
+
+private:
+    std::vector<std::string> lists_;
+    int repeats_;
+    std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
 int ListBenchmarkProgram::run(const std::string& folder, std::vector<std::string> lists, int repeats)
 {
     lsFolder = folder;
     LsRatioReporter reporter(std::move(lists), repeats);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return 0;
-}
-
-void LsRatioReporter::ReportRuns(const std::vector<Run>& runs)
-{
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            medians_[run.run_name.str()] = run.GetAdjustedRealTime();
-}
-
-void LsRatioReporter::Finalize()
-{
-    ConsoleReporter::Finalize();
-    for (int index = 0; index < static_cast<int>(std::size(locales)); ++index) {
-        const std::string suffix = "/" + std::to_string(index) + "/iterations:1/repeats:" + std::to_string(repeats_) + "/real_time";
-        const auto ls = medians_.find("BM_LsOne" + suffix);
-        if (ls == medians_.end())
-            continue;
-        for (const std::string& name : lists_) {
-            const auto list = medians_.find(name + suffix);
-            if (list != medians_.end())
-                std::printf("%-12s %-31s %8.2f ms   ls -1 %8.2f ms   ratio %.2f\n", locales[index], name.c_str(),
-                            list->second, ls->second, list->second / ls->second);
-        }
-    }
 }
 
 }  // namespace vizorel::bench

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -38,19 +37,6 @@ public:
 
 private:
     QApplication application_;
-};
-
-// Benchmarks are named NAME/LOCALE-INDEX/iterations:1/repeats:R/real_time.
-class LsRatioReporter : public benchmark::ConsoleReporter {
-public:
-    LsRatioReporter(std::vector<std::string> lists, int repeats) : lists_(std::move(lists)), repeats_(repeats) {}
-    void ReportRuns(const std::vector<Run>& runs) override;
-    void Finalize() override;
-
-private:
-    std::vector<std::string> lists_;
-    int repeats_;
-    std::map<std::string, double> medians_;
 };
 
 }  // namespace vizorel::bench
