@@ -7,6 +7,8 @@
 #include "support/temp_folder.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -173,9 +175,13 @@ TEST_F(FileListTest, FullPathHasOneSlashInTheRoot)
     EXPECT_EQ(list->directory(), "/");
     EXPECT_EQ(list->fileName(), "");
 
-    // A root that holds pictures: the test's folder, made the root for the while.
+    // A root that holds pictures: the test's folder, made the root for the while. The fonts the
+    // entries are drawn with lie outside it, so they are found and opened first; found inside, the
+    // program would keep none.
     folder.write("a.jpg", "x");
     folder.write("b.bmp", "x");
+    QFontDatabase::families();
+    QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("a.jpg b.bmp"));
     const ChangedRoot root(folder.path());
     if (!root.entered())
         GTEST_SKIP() << "cannot change the root here (it takes root's rights); the root with pictures is untested";
