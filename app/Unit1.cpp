@@ -2,17 +2,21 @@
 
 #include "app/Unit2.h"
 #include "app/dispatch.h"
+#include "app/failure_display.h"
+#include "app/handler_binding.h"
 #include "app/image_control.h"
 #include "app/main_layout.h"
 #include "app/scroll_box.h"
+#include "app/label.h"
 #include "app/tool_bar.h"
 #include "app/window_font.h"
+#include "app/window_manager_hints.h"
 #include "app/window_placement.h"
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 #include "navigation/wheel_total.h"
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
@@ -81,6 +85,10 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     setPalette(skyBlue);
 
     MainMenu1 = menuBar();
+    // The sky blue is the client area's: the menu bar keeps the system's menu colour.
+    QPalette menuColours = MainMenu1->palette();
+    menuColours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    MainMenu1->setPalette(menuColours);
     Sbor1 = MainMenu1->addMenu(QStringLiteral("Súbor"));
     Ukoni1 = Sbor1->addAction(QStringLiteral("Ukončiť"));
     Help1 = MainMenu1->addMenu(QStringLiteral("Pomoc"));
@@ -98,7 +106,7 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     setCentralWidget(clientScroll_);
 
     for (int index = 0; index < 5; ++index)
-        ImageList1.append(QIcon(vizorel::toolbarImage(index)));
+        ImageList1.append(vizorel::toolbarIcon(index));
 
     ToolBar1 = new vizorel::TToolBar(content_);
     ToolBar1->setAutoFillBackground(true);
@@ -137,19 +145,33 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
 
 void TForm1::bindEvents()
 {
-    using vizorel::dispatch;
-    connect(DriveComboBox1, &vizorel::TDriveComboBox::changed, this, [this] { dispatch([this] { DriveComboBox1Change(DriveComboBox1); }); });
-    connect(DirectoryListBox1, &vizorel::PickList::clickReported, this, [this] { dispatch([this] { DirectoryListBox1Click(DirectoryListBox1); }); });
-    connect(FileListBox1, &vizorel::PickList::clickReported, this, [this] { dispatch([this] { FileListBox1Click(FileListBox1); }); });
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton2Click(ToolButton2); }); });
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton3Click(ToolButton3); }); });
-    connect(ToolButton4, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton4Click(ToolButton4); }); });
-    connect(ToolButton5, &QToolButton::clicked, this, [this] { dispatch([this] { ToolButton5Click(ToolButton5); }); });
-    connect(Ukoni1, &QAction::triggered, this, [this] { dispatch([this] { Ukoni1Click(Ukoni1); }); });
-    connect(Oprograme1, &QAction::triggered, this, [this] { dispatch([this] { Oprograme1Click(Oprograme1); }); });
+    using vizorel::bindHandler;
+    bindHandler(this, DriveComboBox1, &vizorel::TDriveComboBox::changed, &TForm1::DriveComboBox1Change);
+    bindHandler(this, DirectoryListBox1, &vizorel::TDirectoryListBox::openRequested, &TForm1::DirectoryListBox1Open);
+    bindHandler(this, DirectoryListBox1, &vizorel::PickList::clickReported, &TForm1::DirectoryListBox1Click);
+    bindHandler(this, FileListBox1, &vizorel::PickList::clickReported, &TForm1::FileListBox1Click);
+    bindHandler(this, ToolButton2, &QToolButton::clicked, &TForm1::ToolButton2Click);
+    bindHandler(this, ToolButton3, &QToolButton::clicked, &TForm1::ToolButton3Click);
+    bindHandler(this, ToolButton4, &QToolButton::clicked, &TForm1::ToolButton4Click);
+    bindHandler(this, ToolButton5, &QToolButton::clicked, &TForm1::ToolButton5Click);
+    bindHandler(this, Ukoni1, &QAction::triggered, &TForm1::Ukoni1Click);
+    bindHandler(this, Oprograme1, &QAction::triggered, &TForm1::Oprograme1Click);
+    connect(DirectoryListBox1, &vizorel::TDirectoryListBox::pressBegins, this, &TForm1::holdFailuresBack);
+    connect(DirectoryListBox1, &vizorel::TDirectoryListBox::pressEnds, this, &TForm1::releaseFailures);
     connect(Label1, &vizorel::TLabel::resizedToCaption, ToolBar1, &vizorel::TToolBar::layoutItems);
     connect(Label2, &vizorel::TLabel::resizedToCaption, ToolBar1, &vizorel::TToolBar::layoutItems);
-    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this, [this] { placeOnWorkArea(); });
+    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this, &TForm1::placeOnWorkArea);
+}
+
+void TForm1::holdFailuresBack()
+{
+    // The box of a failure in the press comes once a second press could no longer be taken by it.
+    folderPress_.emplace(DirectoryListBox1, QApplication::doubleClickInterval());
+}
+
+void TForm1::releaseFailures()
+{
+    folderPress_.reset();
 }
 
 void TForm1::FormCreate(QObject*)
@@ -198,6 +220,11 @@ void TForm1::placeOnWorkArea()
         resize(target.size());
         move(target.topLeft());
     } else if (window && window->isVisible()) {
+        // At a scale factor other than 1 the frame's device pixels may have no logical position.
+        if (window->devicePixelRatio() != 1.0 && vizorel::placeFramedOnWorkArea(*this, screen->availableGeometry())) {
+            awaitingFrame_ = false;
+            return;
+        }
         // Position and size in one request: icewm shifts a framed window whose size alone changes
         // by its frame's width, and the widget asks for the size alone when the position stays.
         window->setGeometry(target);
@@ -261,27 +288,4 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == clientScroll_->viewport() && event->type() == QEvent::Resize)
         layoutClientArea();
     return false;
-}
-
-bool TForm1::turnWheel(QWheelEvent* event, const QWidget* receiver)
-{
-    const Qt::KeyboardModifiers shift = event->modifiers();
-    const QPoint position = event->globalPosition().toPoint();
-    // Qt's X11 plugin reports a turn with Alt held as sideways; the wheel steps whatever is held.
-    const QPoint delta = event->angleDelta();
-    wheel_->add((shift & Qt::AltModifier) && delta.y() == 0 ? delta.x() : delta.y());
-    bool failed = true;
-    vizorel::dispatch([&] {
-        while (const int notch = wheel_->takeNotch()) {
-            bool handled = false;
-            if (notch < 0)
-                FormMouseWheelDown(this, shift, position, handled);
-            else
-                FormMouseWheelUp(this, shift, position, handled);
-        }
-        failed = false;
-    });
-    // The picture area would scroll the picture just shown, the drive selector change the drive.
-    const auto within = [receiver](const QWidget* list) { return list == receiver || list->isAncestorOf(receiver); };
-    return !failed && (within(FileListBox1) || within(DirectoryListBox1));
 }

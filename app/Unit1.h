@@ -2,6 +2,8 @@
 // The main window: its layout, start-up handler and menu commands. The handlers of the other
 // subsystems are members too, defined in the folders of those subsystems (browse/, navigation/).
 
+#include "app/failure_display.h"
+
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -63,6 +65,7 @@ public:
     // Handlers; each is called through the dispatch wrapper. Sender is the control that raised it.
     void DriveComboBox1Change(QObject* Sender);    // browse/
     void DirectoryListBox1Click(QObject* Sender);  // browse/
+    void DirectoryListBox1Open(QObject* Sender);   // browse/
     void FileListBox1Click(QObject* Sender);       // navigation/
     void ToolButton2Click(QObject* Sender);        // navigation/
     void ToolButton5Click(QObject* Sender);        // navigation/
@@ -79,8 +82,8 @@ public:
     void createListWindows();
 
     // A wheel turn that reached one of the window's controls, called by the application object once
-    // per turn. Returns whether the control's own wheel handling follows: only the lists scroll on
-    // their own, and a step that failed ends the turn.
+    // per turn (navigation/). Returns whether the control's own wheel handling follows: only the
+    // lists scroll on their own, and a step that failed ends the turn.
     bool turnWheel(QWheelEvent* event, const QWidget* receiver);
 
     // At the top-left of the primary screen's work area, as wide as it with its frame, at the present
@@ -98,11 +101,14 @@ protected:
 private:
     void buildComponents(std::span<const std::uint8_t> initialPictureRecord);
     void bindEvents();
+    void holdFailuresBack();
+    void releaseFailures();
     void layoutClientArea();
 
     QScrollArea* clientScroll_ = nullptr;  // the window scrolls its own content
     QWidget* content_ = nullptr;
     std::unique_ptr<vizorel::WheelTotal> wheel_;
+    std::optional<vizorel::FailureDisplay::Postponed> folderPress_;  // while the folder list handles a press
     std::optional<std::string> startFolderFailure_;  // getcwd's message when the start folder was gone
     bool listsCreated_ = false;
     bool awaitingFrame_ = false;  // placed again once the window manager has framed the window

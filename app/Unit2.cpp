@@ -1,8 +1,10 @@
 #include "app/Unit2.h"
 
 #include "app/image_button.h"
+#include "app/sunken_border.h"
 #include "app/window_font.h"
 #include "app/window_manager_hints.h"
+#include "resources/images.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -59,11 +61,12 @@ void TForm2::buildComponents()
     Memo1->setLineWrapMode(QTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Memo1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);  // sunken, as the scroll box's
+    vizorel::SunkenBorder::give(Memo1);
     Memo1->setEnabled(false);
     keepMemoBackground();
 
-    BitBtn1 = new vizorel::ImageButton(QIcon(QStringLiteral(":/images/close.xpm")), QStringLiteral("&Zatvoriť"), this);
+    BitBtn1 = new vizorel::ImageButton(vizorel::closeImage(), QStringLiteral("&Zatvoriť"), this);
     BitBtn1->setGeometry(64, 80, 75, 25);
     BitBtn1->setIconSize(QSize(18, 18));
     BitBtn1->setAutoDefault(false);

@@ -1,12 +1,16 @@
 #include "app/application.h"
 
 #include "app/Unit1.h"
+#include "app/application_style.h"
 
 #include <QWheelEvent>
 
 namespace vizorel {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    applyApplicationStyle(*this);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

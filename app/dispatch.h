@@ -1,31 +1,39 @@
 #pragma once
-// Every handler is called through here: what it throws is shown by the failure display and never
-// reaches Qt's event dispatch, which does not support exceptions.
+// The one door for failures. Every handler is called through dispatch: what it throws is shown by
+// the failure display and never reaches Qt's event dispatch, which does not support exceptions. A
+// failure where no box can open (inside a paint) comes through the same door once Qt is done.
 
 #include "app/failure_display.h"
 #include "platform/failure.h"
 
-#include <new>
+#include <exception>
+#include <functional>
 #include <utility>
 
+class QObject;
+
 namespace vizorel {
+
+// Inside a catch block: hands `use` the failure that the exception being handled stands for. A
+// failure of the viewer's own as it is, std::bad_alloc as "Out of memory", any other std::exception
+// with its text, and anything else thrown as an unknown failure.
+void forCaughtFailure(const std::function<void(const Failure&)>& use);
+
+// Inside a catch block: shows the exception being handled; nothing leaves it.
+void showCaughtFailure() noexcept;
 
 template <class Handler>
 void dispatch(Handler&& handler) noexcept
 {
     try {
-        try {
-            std::forward<Handler>(handler)();
-        } catch (const Failure& failure) {
-            FailureDisplay::show(failure);
-        } catch (const std::bad_alloc&) {
-            FailureDisplay::show(EOutOfMemory(messages::outOfMemory));
-        } catch (const std::exception& other) {
-            FailureDisplay::show(Failure(other.what()));
-        }
+        std::forward<Handler>(handler)();
     } catch (...) {
-        // The display itself failed; there is nobody left to tell.
+        showCaughtFailure();
     }
 }
+
+// Shows `failure` through dispatch once control is back in the event loop, unless `context` has
+// gone by then.
+void dispatchLater(QObject* context, std::exception_ptr failure) noexcept;
 
 }  // namespace vizorel

@@ -1,5 +1,6 @@
 #include "app/failure_display.h"
 
+#include "app/Unit1.h"
 #include "app/application_title.h"
 #include "platform/failure.h"
 
@@ -90,7 +91,9 @@ void FailureDisplay::showBox(const FailureBox& box)
     // Application-modal: every window is disabled until OK, then focus returns where it was.
     QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox message(QMessageBox::Critical, box.title, box.text, QMessageBox::Ok, active);
+    // Transient for the main window, so that window managers give the box no taskbar entry.
+    QWidget* owner = Form1 ? static_cast<QWidget*>(Form1) : active.data();
+    QMessageBox message(QMessageBox::Critical, box.title, box.text, QMessageBox::Ok, owner);
     // A file name may hold markup; QMessageBox would take it as rich text.
     message.setTextFormat(Qt::PlainText);
     message.setWindowModality(Qt::ApplicationModal);

@@ -1,24 +1,41 @@
 #include "app/image_control.h"
 
-#include "app/failure_display.h"
-#include "platform/failure.h"
+#include "app/dispatch.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vizorel {
 
 namespace {
 
-// A failure inside a paint is shown after the paint has returned: a message box cannot open
-// while Qt is painting.
-void reportAfterPaint(QObject* context, std::string message)
+int wholePixels(double devicePixels)
 {
-    QMetaObject::invokeMethod(
-        context, [message = std::move(message)] { FailureDisplay::show(Failure(message)); }, Qt::QueuedConnection);
+    // Rounded as Qt rounds a clip; the allowance absorbs the rounding of the scale factor's products.
+    return static_cast<int>(std::floor(devicePixels + 0.5 + 1e-9));
+}
+
+int logicalToHold(int pixels, double ratio)
+{
+    // The small allowance keeps 1.1 x 10 from turning into 12.
+    return static_cast<int>(std::ceil(pixels / ratio - 1e-9));
 }
 
 }  // namespace
+
+int pictureStart(DeviceSpan control, DeviceSpan parent, int picture, bool centre)
+{
+    const int first = wholePixels(control.start);
+    const int room = wholePixels(control.end) - first;
+    const int start = centre && room > picture ? first + (room - picture) / 2 : first;
+    const int parentFirst = wholePixels(parent.start);
+    if (first < parentFirst)
+        return std::max(start, std::min(parentFirst, wholePixels(parent.end) - picture));
+    return start;
+}
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
@@ -31,11 +48,52 @@ void TImage::setCenter(bool on)
     update();
 }
 
+void TImage::resizeToPixels(int width, int height)
+{
+    const double ratio = devicePixelRatioF();
+    resize(logicalToHold(width, ratio), logicalToHold(height, ratio));
+    pixels_ = QSize(width, height);
+}
+
 QPoint TImage::pictureOrigin() const
 {
-    if (!center_)
-        return {0, 0};
-    return {(width() - picture_.width()) / 2, (height() - picture_.height()) / 2};
+    const double ratio = devicePixelRatioF();
+    const DeviceSpan across{0, width() * ratio};
+    const DeviceSpan down{0, height() * ratio};
+    return {pictureStart(across, across, picture_.width(), centredAcross(ratio)),
+            pictureStart(down, down, picture_.height(), centredDown(ratio))};
+}
+
+// Centred only where the control is larger than the picture needs: a control sized to a picture
+// is a fraction of a logical pixel larger at some factors, and is not meant to centre it.
+bool TImage::centredAcross(double ratio) const
+{
+    return center_ && width() > logicalToHold(picture_.width(), ratio);
+}
+
+bool TImage::centredDown(double ratio) const
+{
+    return center_ && height() > logicalToHold(picture_.height(), ratio);
+}
+
+bool TImage::event(QEvent* event)
+{
+    // A move to a screen of another scale factor: the same device pixels need another size.
+    if (event->type() == QEvent::ScreenChangeInternal && pixels_.isValid())
+        resizeToPixels(pixels_.width(), pixels_.height());
+    return QWidget::event(event);
+}
+
+void TImage::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Scrolling moves the control and copies what the screen showed. Where the picture does not
+    // fill the control's device pixels exactly, a picture scrolled to its end stands a pixel away
+    // from that copy: paint it all again.
+    const double ratio = devicePixelRatioF();
+    const QSize room(wholePixels(width() * ratio), wholePixels(height() * ratio));
+    if (room != QSize(picture_.width(), picture_.height()))
+        update();
 }
 
 void TImage::paintEvent(QPaintEvent* event)
@@ -43,16 +101,21 @@ void TImage::paintEvent(QPaintEvent* event)
     if (!picture_.graphic())
         return;
     QPainter painter(this);
-    const QPoint origin = pictureOrigin();
-    const QRect exposed = event->rect().translated(-origin).intersected(QRect(0, 0, picture_.width(), picture_.height()));
+    // Painted in device pixels from a whole device pixel, so that no picture pixel is resampled.
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF control = toDevice.mapRect(QRectF(rect()));
+    const QRectF parent = parentWidget() ? toDevice.mapRect(QRectF(QPointF(-pos()), QSizeF(parentWidget()->size()))) : control;
+    const double ratio = painter.device()->devicePixelRatioF();
+    const QPoint origin(pictureStart({control.left(), control.right()}, {parent.left(), parent.right()}, picture_.width(), centredAcross(ratio)),
+                        pictureStart({control.top(), control.bottom()}, {parent.top(), parent.bottom()}, picture_.height(), centredDown(ratio)));
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+    const QRect exposed = toDevice.mapRect(QRectF(event->rect())).toAlignedRect().adjusted(-1, -1, 1, 1).translated(-origin)
+                              .intersected(QRect(0, 0, picture_.width(), picture_.height()));
     try {
         picture_.draw(painter, origin, exposed);
-    } catch (const Failure& failure) {
-        reportAfterPaint(this, failure.message());
-    } catch (const std::bad_alloc&) {
-        reportAfterPaint(this, messages::outOfMemory);
-    } catch (const std::exception& other) {
-        reportAfterPaint(this, other.what());
+    } catch (...) {
+        // Shown after the paint has returned: a message box cannot open while Qt is painting.
+        dispatchLater(this, std::current_exception());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The picture control: paints its picture 1:1, centred in its area when Center is on.
+// The picture control: paints its picture one file pixel to one device pixel, whatever the
+// screen's scale factor, centred in its area when Center is on.
 
 #include "picture/picture.h"
 
@@ -17,15 +18,37 @@ public:
     const Picture& picture() const { return picture_; }
     bool center() const { return center_; }
     void setCenter(bool on);
-    // Where the picture's top-left corner stands in the control.
+    // Sized to hold width x height device pixels: the size in logical pixels, rounded up. Kept
+    // when the control moves to a screen of another scale factor.
+    void resizeToPixels(int width, int height);
+    // Where the picture's top-left corner stands in the control, in device pixels.
     QPoint pictureOrigin() const;
 
 protected:
+    bool event(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool centredAcross(double ratio) const;
+    bool centredDown(double ratio) const;
+
     Picture picture_;
     bool center_ = false;
+    QSize pixels_;  // the size asked for in device pixels; empty when set in logical pixels
 };
+
+// A stretch of one axis in device pixels, as the painter maps it: not whole at fractional scale
+// factors. Qt clips a widget to its start and its end rounded, and so does this.
+struct DeviceSpan {
+    double start = 0;
+    double end = 0;
+};
+
+// Along one axis, the device pixel where the picture's first pixel goes: the control spans
+// `control`, inside a parent that spans `parent`. Centred where the control is the larger; a
+// picture scrolled to its end ends at the parent's last device pixel, even where the logical scroll
+// steps do not meet device pixels.
+int pictureStart(DeviceSpan control, DeviceSpan parent, int picture, bool centre);
 
 }  // namespace vizorel

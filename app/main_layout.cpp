@@ -28,17 +28,4 @@ MainLayout mainLayout(QSize client)
     return layout;
 }
 
-ToolBarLayout toolBarLayout(int label1Width, int label2Width)
-{
-    // separator 161, four buttons 23, separator 8, label, separator 8, label
-    const int widths[9] = {161, 23, 23, 23, 23, 8, label1Width, 8, label2Width};
-    ToolBarLayout layout{};
-    int left = 0;
-    for (int i = 0; i < 9; ++i) {
-        layout.items[i] = left;
-        left += widths[i];
-    }
-    return layout;
-}
-
 }  // namespace vizorel

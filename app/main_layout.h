@@ -19,10 +19,4 @@ struct MainLayout {
 // The layout as designed is for a client area of 1024 x 702.
 MainLayout mainLayout(QSize client);
 
-// The toolbar items' left edges, in order, for the given label widths (3 when a label is empty).
-struct ToolBarLayout {
-    int items[9];
-};
-ToolBarLayout toolBarLayout(int label1Width, int label2Width);
-
 }  // namespace vizorel

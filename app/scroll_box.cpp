@@ -1,5 +1,7 @@
 #include "app/scroll_box.h"
 
+#include "app/sunken_border.h"
+
 #include <QScrollBar>
 
 namespace vizorel {
@@ -7,6 +9,7 @@ namespace vizorel {
 TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    SunkenBorder::give(this);
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setFocusPolicy(Qt::NoFocus);

@@ -3,7 +3,9 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/application_title.h"
+#include "app/dispatch.h"
 #include "app/failure_display.h"
+#include "app/start_path.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_reader.h"
 #include "platform/failure.h"
@@ -12,12 +14,25 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
 namespace vizorel {
 
-int runApplication(std::span<const std::uint8_t> initialPictureRecord)
+void showStartupFailure() noexcept
+{
+    try {
+        const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        forCaughtFailure([&module](const Failure& failure) {
+            FailureDisplay::showApplicationError(failure, module, reinterpret_cast<const void*>(&runApplication));
+        });
+    } catch (...) {
+        // The box itself failed; the exit code still says that start-up did.
+    }
+}
+
+int runApplication(std::span<const std::uint8_t> initialPictureRecord, const std::optional<std::string>& startPath)
 {
     registerJpegFormats();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -27,6 +42,9 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord)
     setApplicationTitle(titleFromExecutableName(executable.toStdString()));
     QApplication::setWindowIcon(programIcon());
 
+    // Before the lists exist: they read the current directory.
+    const StartPath start = startPath ? enterStartPath(*startPath) : StartPath{};
+
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TForm2> aboutWindow;
     try {
@@ -34,13 +52,12 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord)
         aboutWindow = std::make_unique<TForm2>();
         Form2 = aboutWindow.get();
         mainWindow->show();
-    } catch (const Failure& failure) {
-        FailureDisplay::showApplicationError(failure, QFileInfo(executable).fileName(), reinterpret_cast<const void*>(&runApplication));
-        return 1;
-    } catch (const std::exception& other) {
-        FailureDisplay::showApplicationError(Failure(other.what()), QFileInfo(executable).fileName(), reinterpret_cast<const void*>(&runApplication));
+    } catch (...) {
+        showStartupFailure();
         return 1;
     }
+    if (startPath)
+        QTimer::singleShot(0, [&start] { showStartPath(start); });
     QApplication::exec();
     aboutWindow.reset();
     Form2 = nullptr;

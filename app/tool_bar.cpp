@@ -4,27 +4,6 @@
 
 namespace vizorel {
 
-namespace {
-constexpr int itemTop = 2;
-constexpr int itemHeight = 22;
-constexpr int emptyLabelWidth = 3;
-}  // namespace
-
-TLabel::TLabel(QWidget* parent) : QLabel(parent)
-{
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setFocusPolicy(Qt::NoFocus);
-    setCaption(QString());
-}
-
-void TLabel::setCaption(const QString& caption)
-{
-    setText(caption);
-    const int width = caption.isEmpty() ? emptyLabelWidth : fontMetrics().horizontalAdvance(caption);
-    resize(width, itemHeight);
-    emit resizedToCaption();
-}
-
 TToolBar::TToolBar(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);

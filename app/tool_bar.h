@@ -1,28 +1,21 @@
 #pragma once
 // The toolbar along the top of the client area: items placed left to right with no space between
-// them but the separators; a label is as wide as its text.
+// them but the separators.
 
-#include <QLabel>
 #include <QWidget>
 
+#include <initializer_list>
+#include <vector>
+
 namespace vizorel {
-
-// A toolbar label: takes the width of its caption (3 pixels while it has none).
-class TLabel : public QLabel {
-    Q_OBJECT
-
-public:
-    explicit TLabel(QWidget* parent);
-    void setCaption(const QString& caption);
-
-signals:
-    void resizedToCaption();
-};
 
 class TToolBar : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int itemTop = 2;
+    static constexpr int itemHeight = 22;
+
     explicit TToolBar(QWidget* parent);
     // Places the items, in the order given, from the left edge; each item keeps its width.
     void setItems(std::initializer_list<QWidget*> items);

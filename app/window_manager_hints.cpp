@@ -1,6 +1,10 @@
 #include "app/window_manager_hints.h"
 
+#include "platform/malloc_memory.h"
+
 #include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -8,34 +12,37 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace vizorel {
 
 namespace {
 
-// xcb hands out its replies with malloc.
-template <class Reply>
-using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 {
     const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    const MallocMemory<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 bool hasAtom(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t atom)
 {
     const auto cookie = xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024);
-    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    const MallocMemory<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM)
         return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_atom_t));
     return std::find(atoms, atoms + count, atom) != atoms + count;
+}
+
+xcb_connection_t* x11Connection()
+{
+    // The offscreen platform offers the same interface without windows of the X server behind it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
 }
 
 }  // namespace
@@ -47,11 +54,7 @@ bool hasAtom(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t prope
 // drop the states when the window is withdrawn, so this runs before each showing.
 void setAboutWindowHints(const QWidget& window)
 {
-    // The offscreen platform offers the same interface without windows of the X server behind it.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
@@ -71,6 +74,47 @@ void setAboutWindowHints(const QWidget& window)
     if (states != XCB_ATOM_NONE && skipTaskbar != XCB_ATOM_NONE && !hasAtom(connection, id, states, skipTaskbar))
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, states, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
     xcb_flush(connection);
+}
+
+bool placeFramedOnWorkArea(const QWidget& window, const QRect& workArea)
+{
+    xcb_connection_t* connection = x11Connection();
+    const QScreen* screen = window.screen();
+    if (!connection || !screen || !window.testAttribute(Qt::WA_WState_Created))
+        return false;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t extentsAtom = internAtom(connection, "_NET_FRAME_EXTENTS");
+    if (extentsAtom == XCB_ATOM_NONE)
+        return false;
+    const auto cookie = xcb_get_property(connection, 0, id, extentsAtom, XCB_ATOM_CARDINAL, 0, 4);
+    const MallocMemory<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return false;
+    const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const std::int64_t left = extents[0], right = extents[1], top = extents[2];
+
+    // The window manager reads a requested position by the window's gravity: the client's own corner
+    // for static gravity, otherwise (north-west, the default) the frame's outer corner.
+    constexpr std::uint32_t gravityGiven = 1u << 9;
+    constexpr std::uint32_t staticGravity = 10;
+    bool clientCorner = false;
+    const auto hintsCookie = xcb_get_property(connection, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+    const MallocMemory<xcb_get_property_reply_t> hints(xcb_get_property_reply(connection, hintsCookie, nullptr));
+    if (hints && hints->format == 32 && xcb_get_property_value_length(hints.get()) >= 18 * 4) {
+        const auto* fields = static_cast<const std::uint32_t*>(xcb_get_property_value(hints.get()));
+        clientCorner = (fields[0] & gravityGiven) && fields[17] == staticGravity;
+    }
+
+    const qreal ratio = screen->devicePixelRatio();
+    const auto device = [ratio](int logical) { return static_cast<std::int64_t>(qRound(logical * ratio)); };
+    const std::int64_t width = std::max<std::int64_t>(1, device(workArea.width()) - left - right);
+    const std::int32_t values[3] = {static_cast<std::int32_t>(device(workArea.x()) + (clientCorner ? left : 0)),
+                                    static_cast<std::int32_t>(device(workArea.y()) + (clientCorner ? top : 0)),
+                                    static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX))};
+    // Position and width in one request: icewm shifts a framed window whose size alone changes.
+    xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH, values);
+    xcb_flush(connection);
+    return true;
 }
 
 }  // namespace vizorel

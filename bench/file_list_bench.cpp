@@ -116,9 +116,7 @@ void BM_SortOnly(benchmark::State& state)
     const QLocale locale(QString::fromLatin1(locales[state.range(0)]));
     const std::vector<std::string> names = vizorel::matchingFileNames(folder->path(), "*.bmp;*.jpg");
     for (auto _ : state) {
-        std::vector<std::string> copy = names;
-        vizorel::sortInLocaleOrder(copy, locale);
-        benchmark::DoNotOptimize(copy);
+        benchmark::DoNotOptimize(vizorel::sortForDisplay(names, locale));
     }
     state.SetLabel(locales[state.range(0)]);
 }

@@ -1,7 +1,5 @@
 #include "browse/directory_list_box.h"
 
-#include "app/dispatch.h"
-#include "app/failure_display.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
 #include "platform/locale_order.h"
@@ -10,7 +8,6 @@
 #include "platform/volumes.h"
 #include "resources/images.h"
 
-#include <QApplication>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -40,9 +37,9 @@ class FolderEntryDelegate : public QStyledItemDelegate {
 public:
     explicit FolderEntryDelegate(TDirectoryListBox* list)
         : QStyledItemDelegate(list), list_(list),
-          ancestor_(bitmapWithBottomLeftTransparent(":/images/openfolder.xpm")),
-          current_(bitmapWithBottomLeftTransparent(":/images/currentfolder.xpm")),
-          subfolder_(bitmapWithBottomLeftTransparent(":/images/closedfolder.xpm"))
+          ancestor_(iconWithBottomLeftTransparent(":/images/openfolder.xpm")),
+          current_(iconWithBottomLeftTransparent(":/images/currentfolder.xpm")),
+          subfolder_(iconWithBottomLeftTransparent(":/images/closedfolder.xpm"))
     {
     }
 
@@ -196,7 +193,7 @@ void TDirectoryListBox::openEntry(int row)
 
 void TDirectoryListBox::openHighlighted()
 {
-    dispatch([this] { openEntry(selectedRow()); });
+    emit openRequested();
 }
 
 void TDirectoryListBox::moveTo(const std::string& target)
@@ -211,10 +208,11 @@ void TDirectoryListBox::moveTo(const std::string& target)
 
 void TDirectoryListBox::mousePressEvent(QMouseEvent* event)
 {
-    // The press may be the first of a double click. A failure box shown at once would take the
-    // second press, and in a folder that has vanished every click fails: nothing could be opened.
-    const FailureDisplay::Postponed later(this, QApplication::doubleClickInterval());
+    // In a folder that has vanished every click fails: a box at the first press would take the
+    // second, and nothing could be opened.
+    emit pressBegins();
     PickList::mousePressEvent(event);
+    emit pressEnds();
 }
 
 void TDirectoryListBox::build()

@@ -1,7 +1,7 @@
 #pragma once
 // The folder list: the current folder's ancestors from "/" down, the current folder highlighted, and
-// its subfolders. A single click only highlights; a double click or Enter opens the highlighted
-// entry, which makes it the process's current directory.
+// its subfolders. A single click only highlights; a double click or Enter asks for the highlighted
+// entry to be opened (openRequested), and opening makes it the process's current directory.
 
 #include "browse/pick_list.h"
 
@@ -55,6 +55,14 @@ public:
     // Opens entry `row`: moves to its folder and builds the list there. A refusal raises
     // EInOutError and keeps the folder and the entries.
     void openEntry(int row);
+
+signals:
+    // Enter, or a double click, on the highlighted entry.
+    void openRequested();
+    // Around the handling of a mouse press, which may be the first of a double click: a failure box
+    // shown in between would take the second press, so whoever shows failures holds them back.
+    void pressBegins();
+    void pressEnds();
 
 protected:
     void openHighlighted() override;

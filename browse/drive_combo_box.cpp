@@ -60,8 +60,7 @@ void TDriveComboBox::fill(const std::vector<Drive>& drives)
     mountPoints_.clear();
     typeAhead_.clear();
     for (const Drive& drive : drives) {
-        const QPixmap icon = bitmapWithBottomLeftTransparent(QString::fromLatin1(driveIconPath(drive.kind)));
-        addItem(QIcon(icon), QString::fromUtf8(drive.text.data(), static_cast<qsizetype>(drive.text.size())));
+        addItem(iconWithBottomLeftTransparent(QString::fromLatin1(driveIconPath(drive.kind))), QString::fromUtf8(drive.text.data(), static_cast<qsizetype>(drive.text.size())));
         mountPoints_.push_back(drive.mountPoint);
     }
     setCurrentIndex(-1);

@@ -74,6 +74,15 @@ void TFileListBox::setItemIndex(int k)
     throw EListError(messages::listIndexOutOfBounds(k));
 }
 
+int TFileListBox::indexOf(const std::string& name) const
+{
+    for (std::size_t row = 0; row < names_.size(); ++row) {
+        if (names_[row] == name)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
 std::string TFileListBox::fileName() const
 {
     const int row = itemIndex();

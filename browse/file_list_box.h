@@ -36,7 +36,10 @@ public:
     // The selected file's full path as bytes; empty when nothing is selected.
     std::string fileName() const;
 
-    std::string mask() const { return "*.bmp;*.jpg"; }
+    // The row of the entry with that name, letter for letter; -1 when the list does not hold it.
+    int indexOf(const std::string& name) const;
+
+    static std::string mask() { return "*.bmp;*.jpg"; }
 
 private:
     // Brings the rows to the sorted names, while names_ still holds the rows shown.

@@ -1,5 +1,5 @@
-// The two handlers that pass a change down the left column: drive selector to folder list, folder
-// list to file list.
+// The handlers of the left column: drive selector to folder list, an opening in the folder list,
+// folder list to file list.
 
 #include "app/Unit1.h"
 
@@ -15,6 +15,11 @@ void TForm1::DriveComboBox1Change(QObject* /*Sender*/)
     const vizorel::TDriveComboBox::ReportScope report(*DriveComboBox1);
     DirectoryListBox1->setDrive(DriveComboBox1->drive());
     DirectoryListBox1->reread();
+}
+
+void TForm1::DirectoryListBox1Open(QObject* /*Sender*/)
+{
+    DirectoryListBox1->openEntry(DirectoryListBox1->selectedRow());
 }
 
 void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)

@@ -1,5 +1,7 @@
 #include "browse/pick_list.h"
 
+#include "browse/cut_name_tip.h"
+
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,6 +46,7 @@ PickList::PickList(QWidget* parent) : QListWidget(parent), clock_(steadyClock())
     setItemDelegate(new FixedHeightDelegate(this));
     // Like a plain list box, no sideways scrolling: a name too long for the width ends in "...".
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CutNameTip::give(this);
 }
 
 void PickList::setItemHeight(int pixels)

@@ -1,7 +1,7 @@
 // The bitmap reader on arbitrary bytes, then a draw of what it made, as the picture control would.
 #include "fuzz/huge_run_length_filter.h"
 #include "picture/bitmap_reader.h"
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "picture/graphic.h"
 #include "platform/failure.h"
 

@@ -1,5 +1,5 @@
 // The JPEG path of a load and the first draw: the file copy, the header read, the decode.
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "picture/graphic.h"
 #include "picture/jpeg_reader.h"
 #include "platform/failure.h"

@@ -1,6 +1,6 @@
 // The stored picture record: name length, kind name, byte count, graphic data, then the first draw.
 #include "fuzz/huge_run_length_filter.h"
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "picture/format_table.h"
 #include "picture/picture.h"
 #include "platform/failure.h"

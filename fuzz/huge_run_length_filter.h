@@ -3,15 +3,17 @@
 // viewer only reserves pages it never touches; a fuzzer's malloc limit would report those inputs as
 // out-of-memory. Keep them small so that the fuzzer explores instead of filling memory.
 
+#include "platform/little_endian.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 namespace vizorel::fuzz {
 
-inline std::int64_t le32(const std::uint8_t* p)
+inline std::int64_t signed32(const std::uint8_t* p)
 {
-    return std::int32_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+    return static_cast<std::int32_t>(littleEndian32(p));
 }
 
 // True for a bitmap file that is run-length coded and claims more than 16 M pixels.
@@ -19,8 +21,8 @@ inline bool claimsHugeRunLengthBitmap(const std::uint8_t* data, std::size_t size
 {
     if (size < 34)
         return false;
-    const std::int64_t compression = le32(data + 30);
-    return (compression == 1 || compression == 2) && std::llabs(le32(data + 18) * le32(data + 22)) > (1 << 24);
+    const std::int64_t compression = signed32(data + 30);
+    return (compression == 1 || compression == 2) && std::llabs(signed32(data + 18) * signed32(data + 22)) > (1 << 24);
 }
 
 }  // namespace vizorel::fuzz

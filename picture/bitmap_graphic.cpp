@@ -1,8 +1,11 @@
 #include "picture/bitmap_graphic.h"
 
+#include "platform/little_endian.h"
+
 #include <QPainter>
 
 #include <algorithm>
+#include <cstddef>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -13,9 +16,6 @@ namespace {
 
 // Bounds the temporary image of one draw.
 constexpr std::int64_t stripPixels = 1 << 20;
-
-std::uint32_t le16(const std::uint8_t* p) { return p[0] | std::uint32_t(p[1]) << 8; }
-std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ std::uint8_t BitmapGraphic::Channel::scale(std::uint32_t v) const
     return std::uint8_t((std::uint64_t(v) * 510 + max_) / (std::uint64_t(max_) * 2));
 }
 
-BitmapGraphic::BitmapGraphic(const BitmapFormat& format, BitmapPixels pixels, std::uint64_t size)
+BitmapGraphic::BitmapGraphic(const BitmapFormat& format, MemoryBlock pixels, std::uint64_t size)
     : format_(format), pixels_(std::move(pixels)), size_(pixels_ ? size : 0)
 {
     if (format_.bitCount == 16 || format_.bitCount == 32) {
@@ -77,18 +77,6 @@ void BitmapGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
     }
 }
 
-QImage BitmapGraphic::toImage() const
-{
-    if (format_.width == 0 || format_.height == 0)
-        return {};
-    QImage image(format_.width, format_.height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    for (int y = 0; y < format_.height; ++y)
-        convertRow(y, 0, format_.width, reinterpret_cast<QRgb*>(image.scanLine(y)));
-    return image;
-}
-
 void BitmapGraphic::convertRow(int y, int x, int count, QRgb* out) const
 {
     const unsigned bits = unsigned(format_.bitCount);
@@ -99,13 +87,13 @@ void BitmapGraphic::convertRow(int y, int x, int count, QRgb* out) const
     const int bitOffset = int(std::uint64_t(x) * bits % 8);
 
     if (start + (end - first) <= size_) {
-        convertBytes(pixels_.get() + start, bitOffset, count, out);
+        convertBytes(pixels_.data() + start, bitOffset, count, out);
         return;
     }
     // The stored bytes stop inside or before this part of the row: the rest is zero.
     std::vector<std::uint8_t> padded(end - first, 0);
     if (start < size_)
-        std::memcpy(padded.data(), pixels_.get() + start, size_ - start);
+        std::memcpy(padded.data(), pixels_.data() + start, size_ - start);
     convertBytes(padded.data(), bitOffset, count, out);
 }
 
@@ -132,7 +120,7 @@ void BitmapGraphic::convertBytes(const std::uint8_t* p, int bitOffset, int count
         break;
     case 16:
         for (int i = 0; i < count; ++i) {
-            const std::uint32_t v = le16(p + 2 * i);
+            const std::uint32_t v = littleEndian16(p + std::ptrdiff_t{2} * i);
             out[i] = qRgb(red_(v), green_(v), blue_(v));
         }
         break;
@@ -146,7 +134,7 @@ void BitmapGraphic::convertBytes(const std::uint8_t* p, int bitOffset, int count
                 out[i] = qRgb(p[2], p[1], p[0]);
         } else {
             for (int i = 0; i < count; ++i) {
-                const std::uint32_t v = le32(p + 4 * i);
+                const std::uint32_t v = littleEndian32(p + std::ptrdiff_t{4} * i);
                 out[i] = qRgb(red_(v), green_(v), blue_(v));
             }
         }

@@ -3,13 +3,13 @@
 // turned into colours only for the part being drawn.
 
 #include "picture/graphic.h"
+#include "picture/memory_block.h"
 
 #include <QImage>
 #include <QRgb>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace vizorel {
@@ -34,26 +34,18 @@ struct BitmapFormat {
     static std::array<QRgb, 256> blackPalette();
 };
 
-// Pixel memory from malloc or calloc, so that large zeroed memory costs nothing until written.
-struct FreeMemory {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using BitmapPixels = std::unique_ptr<std::uint8_t[], FreeMemory>;
-
 class BitmapGraphic final : public Graphic {
 public:
     BitmapGraphic() = default;  // 0 by 0
     // `pixels` holds the first `size` bytes of the rows; every byte after them reads as zero, which
     // is what a file cut short, or an image-size field too small, leaves there.
-    BitmapGraphic(const BitmapFormat& format, BitmapPixels pixels, std::uint64_t size);
+    BitmapGraphic(const BitmapFormat& format, MemoryBlock pixels, std::uint64_t size);
 
     int width() const override { return format_.width; }
     int height() const override { return format_.height; }
     void draw(QPainter& painter, QPoint origin, const QRect& exposed) override;
 
     const BitmapFormat& format() const { return format_; }
-    // The whole bitmap as the user sees it; a null image for 0 by 0 or when it cannot be had.
-    QImage toImage() const;
     // Pixels x .. x + count - 1 of row y (0 is the top row as shown).
     void convertRow(int y, int x, int count, QRgb* out) const;
 
@@ -78,10 +70,10 @@ private:
         std::unique_ptr<std::uint8_t[]> table_;  // when the channel is 16 bits wide or narrower
     };
 
-    void convertBytes(const std::uint8_t* bytes, int bitOffset, int count, QRgb* out) const;
+    void convertBytes(const std::uint8_t* p, int bitOffset, int count, QRgb* out) const;
 
     BitmapFormat format_;
-    BitmapPixels pixels_;
+    MemoryBlock pixels_;
     std::uint64_t size_ = 0;
     Channel red_, green_, blue_;
     bool defaultMasks32_ = false;

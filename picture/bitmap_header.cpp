@@ -2,8 +2,10 @@
 
 #include "picture/byte_source.h"
 #include "platform/failure.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <climits>
 
 namespace vizorel {
@@ -15,14 +17,12 @@ constexpr std::uint32_t infoHeaderSize = 40;
 // Up to the end of the three masks that the extended forms carry inside the header.
 constexpr std::uint32_t headerWithMasksSize = 52;
 
-std::uint32_t le16(const std::uint8_t* p) { return p[0] | std::uint32_t(p[1]) << 8; }
-std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
 std::uint32_t read32(ByteSource& in)
 {
     std::uint8_t bytes[4];
     in.read(bytes, sizeof bytes);
-    return le32(bytes);
+    return littleEndian32(bytes);
 }
 
 [[noreturn]] void invalid()
@@ -51,10 +51,10 @@ RawHeader readRawHeader(ByteSource& in)
     if (size == coreHeaderSize) {
         std::uint8_t core[8];
         in.read(core, sizeof core);
-        raw.width = le16(core);
-        raw.height = le16(core + 2);
-        raw.planes = le16(core + 4);
-        raw.bitCount = le16(core + 6);
+        raw.width = littleEndian16(core);
+        raw.height = littleEndian16(core + 2);
+        raw.planes = littleEndian16(core + 4);
+        raw.bitCount = littleEndian16(core + 6);
         raw.entryBytes = 3;
         return raw;
     }
@@ -65,17 +65,17 @@ RawHeader readRawHeader(ByteSource& in)
     const std::uint32_t kept = std::min(size, headerWithMasksSize) - 4;
     in.read(info, kept);
     in.skip(size - 4 - kept);
-    raw.width = std::int32_t(le32(info));
-    raw.height = std::int32_t(le32(info + 4));
-    raw.planes = le16(info + 8);
-    raw.bitCount = le16(info + 10);
-    raw.compression = le32(info + 12);
-    raw.imageSize = le32(info + 16);
-    raw.coloursUsed = le32(info + 28);
+    raw.width = std::int32_t(littleEndian32(info));
+    raw.height = std::int32_t(littleEndian32(info + 4));
+    raw.planes = littleEndian16(info + 8);
+    raw.bitCount = littleEndian16(info + 10);
+    raw.compression = littleEndian32(info + 12);
+    raw.imageSize = littleEndian32(info + 16);
+    raw.coloursUsed = littleEndian32(info + 28);
     raw.masksInHeader = size >= headerWithMasksSize;
     if (raw.masksInHeader) {
         for (int i = 0; i < 3; ++i)
-            raw.masks[i] = le32(info + 36 + 4 * i);
+            raw.masks[i] = littleEndian32(info + 36 + std::ptrdiff_t{4} * i);
     }
     return raw;
 }

@@ -4,11 +4,11 @@
 #include "picture/bitmap_header.h"
 #include "picture/bitmap_run_length.h"
 #include "picture/byte_source.h"
-#include "picture/pixel_memory.h"
+#include "picture/memory_block.h"
+#include "picture/picture_memory_limit.h"
 #include "platform/failure.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 namespace vizorel {
@@ -22,14 +22,12 @@ std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& fo
 {
     const std::uint64_t wanted = std::min(available, format.pixelMemorySize());
     if (wanted == 0)
-        return std::make_unique<BitmapGraphic>(format, nullptr, 0);
-    BitmapPixels pixels(static_cast<std::uint8_t*>(std::malloc(wanted)));
-    if (!pixels)
-        throw EOutOfMemory(messages::outOfMemory);
+        return std::make_unique<BitmapGraphic>(format, MemoryBlock(), 0);
+    MemoryBlock pixels = MemoryBlock::allocate(wanted);
     // One read straight into the pixel memory; a file that shrank since it was opened leaves zeros.
     std::uint64_t got = 0;
     while (got < wanted) {
-        const std::size_t n = in.readSome(pixels.get() + got, wanted - got);
+        const std::size_t n = in.readSome(pixels.data() + got, wanted - got);
         if (n == 0)
             break;
         got += n;
@@ -41,14 +39,18 @@ std::unique_ptr<Graphic> readRunLength(ByteSource& in, const BitmapFormat& forma
 {
     const std::uint64_t size = format.pixelMemorySize();
     if (size == 0)
-        return std::make_unique<BitmapGraphic>(format, nullptr, 0);
-    BitmapPixels encoded(static_cast<std::uint8_t*>(std::malloc(std::max<std::uint64_t>(available, 1))));
-    BitmapPixels decoded(static_cast<std::uint8_t*>(std::calloc(size, 1)));
-    if (!encoded || !decoded)
+        return std::make_unique<BitmapGraphic>(format, MemoryBlock(), 0);
+    MemoryBlock encoded;
+    MemoryBlock decoded;
+    try {
+        encoded = MemoryBlock::allocate(available);
+        decoded = MemoryBlock::allocateZeroed(size);
+    } catch (const std::bad_alloc&) {
         throw EStreamError(messages::memoryStreamOutOfMemory);
-    in.read(encoded.get(), available);
-    decodeRunLength({encoded.get(), available}, format.bitCount, format.width, format.height, format.rowBytes(),
-                    decoded.get());
+    }
+    in.read(encoded.data(), available);
+    decodeRunLength({encoded.data(), available}, format.bitCount, format.width, format.height, format.rowBytes(),
+                    decoded.data());
     return std::make_unique<BitmapGraphic>(format, std::move(decoded), size);
 }
 

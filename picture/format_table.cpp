@@ -3,63 +3,52 @@
 #include "picture/bitmap_reader.h"
 #include "picture/graphic.h"
 #include "picture/jpeg_reader.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
-#include <algorithm>
+#include <array>
 
 namespace vizorel {
 
 namespace {
 
-std::vector<FormatRow>& rows()
-{
-    static std::vector<FormatRow> table{
-        {"wmf", GraphicKind::Metafile, "Metafiles", "TMetafile"},
-        {"emf", GraphicKind::Metafile, "Enhanced Metafiles", "TMetafile"},
-        {"ico", GraphicKind::Icon, "Icons", "TIcon"},
-        {"bmp", GraphicKind::Bitmap, "Bitmaps", "TBitmap"},
-    };
-    return table;
-}
+constexpr std::array<FormatRow, 6> rows{{
+    {"wmf", GraphicKind::Metafile, "Metafiles", "TMetafile"},
+    {"emf", GraphicKind::Metafile, "Enhanced Metafiles", "TMetafile"},
+    {"ico", GraphicKind::Icon, "Icons", "TIcon"},
+    {"bmp", GraphicKind::Bitmap, "Bitmaps", "TBitmap"},
+    {"jpeg", GraphicKind::Jpeg, "JPEG Image File", "TJPEGImage"},
+    {"jpg", GraphicKind::Jpeg, "JPEG Image File", "TJPEGImage"},
+}};
+constexpr std::size_t rowsBeforeJpeg = 4;
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
+// Start-up registers the JPEG rows before any window exists, on the one thread that looks rows up.
+bool jpegRegistered = false;
 
 }  // namespace
 
-const std::vector<FormatRow>& formatTable()
+std::span<const FormatRow> formatTable()
 {
-    return rows();
+    return std::span(rows).first(jpegRegistered ? rows.size() : rowsBeforeJpeg);
 }
 
 void registerJpegFormats()
 {
-    if (findFormatByExtension("jpg"))
-        return;
-    rows().push_back({"jpeg", GraphicKind::Jpeg, "JPEG Image File", "TJPEGImage"});
-    rows().push_back({"jpg", GraphicKind::Jpeg, "JPEG Image File", "TJPEGImage"});
+    jpegRegistered = true;
 }
 
 const FormatRow* findFormatByExtension(std::string_view extension)
 {
-    const auto& table = rows();
+    const std::span<const FormatRow> table = formatTable();
     for (auto row = table.rbegin(); row != table.rend(); ++row)
-        if (equalIgnoringCase(row->extension, extension))
+        if (equalIgnoringAsciiCase(row->extension, extension))
             return &*row;
     return nullptr;
 }
 
 const FormatRow* findFormatByKindName(std::string_view kindName)
 {
-    for (const auto& row : rows())
+    for (const FormatRow& row : formatTable())
         if (row.kindName == kindName)
             return &row;
     return nullptr;

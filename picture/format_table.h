@@ -2,9 +2,9 @@
 // Which kind of graphic a file is, by its extension; and which kind a stored record names.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vizorel {
 
@@ -15,14 +15,15 @@ class MemoryBlock;
 enum class GraphicKind { Metafile, Icon, Bitmap, Jpeg };
 
 struct FormatRow {
-    std::string extension;  // lower case, no dot
+    std::string_view extension;  // lower case, no dot
     GraphicKind kind;
-    std::string description;
-    std::string kindName;
+    std::string_view description;
+    std::string_view kindName;
 };
 
-// Rows 1 to 4 from the first use; the JPEG rows once registerJpegFormats() has run.
-const std::vector<FormatRow>& formatTable();
+// Rows 1 to 4 from the first use; the JPEG rows once registerJpegFormats() has run. The rows are
+// fixed: a row found once stays where it is.
+std::span<const FormatRow> formatTable();
 // Appends "jpeg" and "jpg"; start-up calls it once, before any window exists. Idempotent.
 void registerJpegFormats();
 
@@ -35,7 +36,7 @@ const FormatRow* findFormatByKindName(std::string_view kindName);
 std::string extensionOf(std::string_view path);
 
 // A new graphic of the kind, read from the source by that kind's reader. The JPEG reader copies the
-// file into `spareFile` when that suits (see pixel_memory.h).
+// file into `spareFile` when that suits (see memory_block.h).
 std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, MemoryBlock& spareFile);
 
 }  // namespace vizorel

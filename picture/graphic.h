@@ -1,7 +1,7 @@
 #pragma once
 // One picture's content: a bitmap or a JPEG image, as its reader made it.
 
-#include "picture/pixel_memory.h"
+#include "picture/memory_block.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,6 +1,7 @@
 #include "picture/jpeg_graphic.h"
 
 #include "picture/jpeg_decompression.h"
+#include "picture/picture_memory_limit.h"
 #include "platform/failure.h"
 
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -128,7 +130,7 @@ void JpegGraphic::decode()
         decodeInto();
     } catch (...) {
         if (image_.isNull())
-            pixels_ = PixelMemory();
+            pixels_ = MemoryBlock();
         throw;
     }
 }
@@ -177,9 +179,9 @@ void JpegGraphic::decodeInto()
         throw EOutOfMemory(messages::outOfMemory);
     info.mem->max_memory_to_use = static_cast<long>(std::max<std::size_t>(limit - fileSize_ - imageBytes, 1));
     if (!pixels_.suits(imageBytes)) {
-        pixels_ = PixelMemory();  // before the new allocation, so that both never coexist
+        pixels_ = MemoryBlock();  // before the new allocation, so that both never coexist
         try {
-            pixels_ = PixelMemory::allocate(imageBytes);
+            pixels_ = MemoryBlock::allocate(imageBytes);
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory(messages::outOfMemory);
         }
@@ -238,7 +240,7 @@ void JpegGraphic::paint(QPainter& painter, QPoint origin, const QRect& exposed) 
     // four pixels to keep its rows 32-bit aligned.
     const int left = part.left() & ~3;
     const int bytesPerPixel = image_.depth() / 8;
-    QImage view(image_.constScanLine(part.top()) + left * bytesPerPixel, part.right() + 1 - left, part.height(),
+    QImage view(image_.constScanLine(part.top()) + std::ptrdiff_t{left} * bytesPerPixel, part.right() + 1 - left, part.height(),
                 image_.bytesPerLine(), image_.format());
     if (image_.format() == QImage::Format_Indexed8)
         view.setColorTable(image_.colorTable());

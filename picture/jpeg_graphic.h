@@ -3,7 +3,7 @@
 // first time it is drawn, and only then.
 
 #include "picture/graphic.h"
-#include "picture/pixel_memory.h"
+#include "picture/memory_block.h"
 
 #include <QImage>
 
@@ -51,7 +51,7 @@ private:
     int headerHeight_;
     JpegOutput output_;
     bool decoded_ = false;
-    PixelMemory pixels_;
+    MemoryBlock pixels_;
     QImage image_;  // over pixels_; declared after it so that it goes first
 };
 

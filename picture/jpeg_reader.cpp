@@ -3,7 +3,8 @@
 #include "picture/byte_source.h"
 #include "picture/jpeg_decompression.h"
 #include "picture/jpeg_graphic.h"
-#include "picture/pixel_memory.h"
+#include "picture/memory_block.h"
+#include "picture/picture_memory_limit.h"
 #include "platform/failure.h"
 
 #include <new>

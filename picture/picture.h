@@ -2,7 +2,7 @@
 // The picture the picture control shows: no graphic or one, owned; replaced only by a load that
 // succeeds.
 
-#include "picture/pixel_memory.h"
+#include "picture/memory_block.h"
 
 #include <functional>
 #include <memory>

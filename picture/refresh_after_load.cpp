@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "app/image_control.h"
 #include "app/scroll_box.h"
+#include "app/label.h"
 #include "app/tool_bar.h"
 #include "browse/file_list_box.h"
 #include "picture/navigation_state.h"
@@ -39,10 +40,12 @@ void RefreshAfterLoad()
 
     Form1->Label1->setCaption(QStringLiteral("x: ") + QString::number(w));
     Form1->Label2->setCaption(QStringLiteral("y: ") + QString::number(h));
-    Form1->Image1->resize(w, h);
+    // One file pixel to a device pixel; the control's logical size holds them all.
+    Form1->Image1->resizeToPixels(w, h);
+    const QSize shown = Form1->Image1->size();
 
     // Against the inner area, so that every row and column of a picture can be scrolled to.
-    if (w > inner.width() || h > inner.height()) {
+    if (shown.width() > inner.width() || shown.height() > inner.height()) {
         Form1->ScrollBox1->setAutoScroll(true);
         Form1->ScrollBox1->paintPendingNow();
     } else {

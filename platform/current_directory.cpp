@@ -1,6 +1,7 @@
 #include "platform/current_directory.h"
 
 #include "platform/failure.h"
+#include "platform/malloc_memory.h"
 #include "platform/os_error.h"
 
 #include <cerrno>
@@ -15,7 +16,7 @@ namespace vizorel {
 std::string currentDirectory()
 {
     // getcwd with a null buffer allocates a buffer as long as the path needs.
-    std::unique_ptr<char, decltype(&free)> path(getcwd(nullptr, 0), &free);
+    const MallocMemory<char> path(getcwd(nullptr, 0));
     if (!path)
         throw EInOutError(inOutErrorMessage(errno));
     return path.get();
@@ -46,7 +47,7 @@ std::optional<std::string> leaveVanishedDirectory()
         folder = std::string(1, '/');
     for (;;) {
         if (chdir(folder.c_str()) == 0) {
-            std::unique_ptr<char, decltype(&free)> reached(getcwd(nullptr, 0), &free);
+            const MallocMemory<char> reached(getcwd(nullptr, 0));
             if (reached)
                 break;
         }
@@ -56,6 +57,19 @@ std::optional<std::string> leaveVanishedDirectory()
         folder.resize(slash == 0 ? 1 : slash);
     }
     return message;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    std::string full = path;
+    if (path.empty() || path.front() != '/') {
+        try {
+            full = joinPath(currentDirectory(), path);
+        } catch (const Failure&) {
+            return path;
+        }
+    }
+    return std::filesystem::path(full).lexically_normal().string();
 }
 
 std::string joinPath(const std::string& folder, const std::string& name)

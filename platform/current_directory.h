@@ -21,4 +21,8 @@ std::optional<std::string> leaveVanishedDirectory();
 // folder + "/" + name, with no second slash when the folder is the root.
 std::string joinPath(const std::string& folder, const std::string& name);
 
+// Made absolute as the system would expand it: "." and ".." resolved by the text alone. A relative
+// path stays as it is when the current directory cannot be had.
+std::string absolutePath(const std::string& path);
+
 }  // namespace vizorel

@@ -18,12 +18,15 @@ private:
     std::string message_;
 };
 
+// The argument is a class name, which cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define VIZOREL_FAILURE_KIND(Name)                                             \
     class Name : public Failure {                                              \
     public:                                                                    \
         using Failure::Failure;                                                \
         const char* className() const noexcept override { return #Name; }     \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 VIZOREL_FAILURE_KIND(EListError);       // "List index out of bounds (%d)"
 VIZOREL_FAILURE_KIND(EInOutError);      // a folder that cannot be entered
@@ -48,6 +51,7 @@ inline constexpr const char* iconInvalid = "Icon image is not valid";
 inline constexpr const char* metafileInvalid = "Metafile is not valid";
 inline constexpr const char* outOfMemory = "Out of memory";
 inline constexpr const char* memoryStreamOutOfMemory = "Out of memory while expanding memory stream";
+inline constexpr const char* unknownException = "Unknown exception";
 }  // namespace messages
 
 }  // namespace vizorel

@@ -1,21 +1,18 @@
 #include "platform/folder_entries.h"
 
+#include "platform/ascii_case.h"
 #include "platform/directory_entries.h"
+#include "platform/directory_listing.h"
+#include "platform/file_descriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 
 namespace vizorel {
 
 namespace {
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // One pattern of a mask, told once whether it is a plain "*" and suffix ("*.jpg", the masks in
 // use), which is compared directly.
@@ -34,7 +31,7 @@ public:
         if (name.size() < suffix.size())
             return false;
         const std::string_view end = name.substr(name.size() - suffix.size());
-        return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+        return equalIgnoringAsciiCase(end, suffix);
     }
 
 private:
@@ -86,14 +83,15 @@ bool matchesPattern(std::string_view name, std::string_view pattern)
 std::vector<std::string> matchingFileNames(const std::string& folder, std::string_view mask)
 {
     std::vector<std::string> names;
-    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
+    FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened)
         return names;
+    const int descriptor = opened.get();
+    // The listing owns the descriptor once it has been made.
     DirectoryListing listing(fdopendir(descriptor));
-    if (!listing) {
-        close(descriptor);
+    if (!listing)
         return names;
-    }
+    opened.release();
     const std::vector<Pattern> patterns = patternsOf(mask);
     while (const dirent* entry = readdir(listing.get())) {
         const std::string_view name(entry->d_name);

@@ -1,5 +1,7 @@
 #include "platform/locale_order.h"
 
+#include "platform/ascii_case.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -29,11 +31,6 @@ namespace {
 bool isAscii(const std::string& name)
 {
     return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The C locale's order: the case-folded text as UTF-8, so code point order (Qt's own C-locale sort
@@ -144,11 +141,6 @@ DisplayOrder sortForDisplay(std::vector<std::string> names, const QLocale& local
         sorted.texts.push_back(std::move(texts[index]));
     }
     return sorted;
-}
-
-void sortInLocaleOrder(std::vector<std::string>& names, const QLocale& locale)
-{
-    names = sortForDisplay(std::move(names), locale).names;
 }
 
 }  // namespace vizorel

@@ -18,12 +18,10 @@ QString nameText(std::string_view name);
 // The locale whose collation the user chose: LC_ALL, else LC_COLLATE, else LANG, as `ls` reads them.
 QLocale collationLocale();
 
-// Sorts without regard to case in the locale's collation; names that compare equal stay in byte
-// order between them, so names differing only in case are all kept, in a fixed order.
-void sortInLocaleOrder(std::vector<std::string>& names, const QLocale& locale = collationLocale());
-
-// The same order, with each name's text (nameText) alongside, row for row: a list fills its rows
-// from `texts` and keeps `names` for the paths.
+// Sorted without regard to case in the locale's collation; names that compare equal stay in byte
+// order between them, so names differing only in case are all kept, in a fixed order. Each name's
+// text (nameText) comes alongside, row for row: a list fills its rows from `texts` and keeps
+// `names` for the paths.
 struct DisplayOrder {
     std::vector<std::string> names;
     QStringList texts;

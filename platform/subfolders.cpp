@@ -1,6 +1,7 @@
 #include "platform/subfolders.h"
 
 #include "platform/directory_entries.h"
+#include "platform/directory_listing.h"
 
 #include <dirent.h>
 

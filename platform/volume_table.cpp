@@ -1,5 +1,9 @@
 #include "platform/volume_table.h"
 
+#include "platform/current_directory.h"
+#include "platform/directory_listing.h"
+#include "platform/malloc_memory.h"
+
 #include <dirent.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -56,7 +60,7 @@ std::string readSmallFile(const std::string& path)
 
 std::string realPath(const std::string& path)
 {
-    std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+    const MallocMemory<char> resolved(realpath(path.c_str(), nullptr));
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
@@ -66,23 +70,19 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-struct DirCloser {
-    void operator()(DIR* folder) const { closedir(folder); }
-};
-
 // Device node (resolved) -> label, from the links udev keeps; reading them touches no medium.
 std::map<std::string, std::string> labelsByDevice()
 {
     std::map<std::string, std::string> labels;
     const std::string folder = "/dev/disk/by-label";
-    std::unique_ptr<DIR, DirCloser> listing(opendir(folder.c_str()));
+    DirectoryListing listing(opendir(folder.c_str()));
     if (!listing)
         return labels;
     while (const dirent* entry = readdir(listing.get())) {
         const std::string name = entry->d_name;
         if (name.starts_with('.'))
             continue;
-        const std::string device = realPath(folder + "/" + name);
+        const std::string device = realPath(joinPath(folder, name));
         if (!device.empty())
             labels[device] = decodeLabelLink(name);
     }

@@ -97,7 +97,10 @@ bool shownAsDrive(const MountRecord& mount, std::string_view home)
 
 std::string driveText(const MountRecord& mount)
 {
-    const std::string volumeText = "[" + lowerCase(mount.label) + "]";
+    // Appended, not "[" + ...: GCC 12 warns wrongly (-Wrestrict) on a literal plus a string at -O3.
+    std::string volumeText = "[";
+    volumeText += lowerCase(mount.label);
+    volumeText += "]";
     switch (volumeKind(mount)) {
     case VolumeKind::Removable:
         return mount.mountPoint;

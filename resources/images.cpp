@@ -1,6 +1,7 @@
 #include "resources/images.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QResource>
 #include <QRgb>
@@ -14,9 +15,64 @@ QPixmap toolbarImage(int index)
     return QPixmap(QStringLiteral(":/images/toolbar%1.xpm").arg(index));
 }
 
+QStringList denserDrawings(const QString& resourcePath)
+{
+    QStringList found;
+    const qsizetype dot = resourcePath.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return found;
+    for (const char* density : {"@1.5x", "@2x", "@3x"}) {
+        QString path = resourcePath;
+        path.insert(dot, QLatin1String(density));
+        if (QFile::exists(path))
+            found.append(path);
+    }
+    return found;
+}
+
+namespace {
+
+// Each drawing is added at its own pixel size: the icon picks the one that matches the device
+// pixels it is drawn at.
+QIcon everyDensity(const QString& resourcePath, QPixmap (*load)(const QString&))
+{
+    QIcon icon;
+    const QPixmap design = load(resourcePath);
+    if (design.isNull())
+        return icon;
+    icon.addPixmap(design);
+    for (const QString& path : denserDrawings(resourcePath))
+        icon.addPixmap(load(path));
+    return icon;
+}
+
+QPixmap plain(const QString& path)
+{
+    return QPixmap(path);
+}
+
+}  // namespace
+
+QIcon toolbarIcon(int index)
+{
+    if (index < 0 || index >= kToolbarImageCount)
+        return {};
+    return everyDensity(QStringLiteral(":/images/toolbar%1.xpm").arg(index), plain);
+}
+
 QIcon programIcon()
 {
-    return QIcon(QPixmap(QStringLiteral(":/images/vizorel.xpm")));
+    return everyDensity(QStringLiteral(":/images/vizorel.xpm"), plain);
+}
+
+QIcon closeImage()
+{
+    return everyDensity(QStringLiteral(":/images/close.xpm"), plain);
+}
+
+QIcon iconWithBottomLeftTransparent(const QString& resourcePath)
+{
+    return everyDensity(resourcePath, bitmapWithBottomLeftTransparent);
 }
 
 std::span<const std::uint8_t> initialPictureRecord()

@@ -16,8 +16,15 @@ inline constexpr int kToolbarImageCount = 5;
 // a null pixmap for any other index.
 QPixmap toolbarImage(int index);
 
-// 32 x 32, 16 colours, transparent background.
+// The same image with its drawings at the higher densities (@1.5x, @2x, @3x beside the file, where
+// drawn), so that it is crisp on a screen of that scale factor.
+QIcon toolbarIcon(int index);
+
+// 32 x 32, 16 colours, transparent background; also drawn at 2 and 3 times the density.
 QIcon programIcon();
+
+// The About window's close image, 18 x 18, at every density it is drawn at.
+QIcon closeImage();
 
 // The stored picture record of the initial picture. The bytes live as long as the program; empty
 // if the record is missing from the build.
@@ -26,5 +33,11 @@ std::span<const std::uint8_t> initialPictureRecord();
 // The image at resourcePath with every pixel of its bottom-left pixel's colour made transparent;
 // a null pixmap if it cannot be read.
 QPixmap bitmapWithBottomLeftTransparent(const QString& resourcePath);
+// The same for the image and each of its drawings at the higher densities.
+QIcon iconWithBottomLeftTransparent(const QString& resourcePath);
+
+// The resource paths of an image's drawings at the higher densities that exist: "name@2x.xpm" and
+// the like beside "name.xpm", lowest density first.
+QStringList denserDrawings(const QString& resourcePath);
 
 }  // namespace vizorel

@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Vizorel need. Safe to run again:
-# it asks apt only for what is missing.
+# Installs the Debian 12 packages Vizorel needs, in two sets:
+#   install-deps.sh run    building and running the viewer: compiler, CMake, Qt, libjpeg, a font,
+#                          the locales
+#   install-deps.sh test   the above, and what the tests, benchmarks, fuzzers and the package add
+# Without an argument it installs both sets. Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs
-  googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev dpkg-dev
-  xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxcb1-dev libxtst-dev
-  imagemagick
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+  libjpeg62-turbo-dev
   fonts-dejavu-core locales
 )
+test_packages=(
+  googletest libgtest-dev libbenchmark-dev
+  libjpeg-turbo-progs
+  clang libclang-rt-14-dev clang-tidy
+  xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxtst-dev
+  imagemagick
+  desktop-file-utils appstream lintian dpkg-dev
+)
+
+packages=("${run_packages[@]}")
+case "${1:-test}" in
+  run) ;;
+  test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -28,7 +42,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Locale-aware ordering is tested in Slovak beside C.UTF-8.
+# Locale-aware ordering is tested in Slovak beside C.UTF-8, and Slovak users sort so.
 if ! locale -a 2>/dev/null | grep -qi '^sk_SK\.utf-\?8$'; then
   sudo_if_needed sed -i 's/^# *\(sk_SK.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^sk_SK.UTF-8 UTF-8' /etc/locale.gen || echo 'sk_SK.UTF-8 UTF-8' | sudo_if_needed tee -a /etc/locale.gen >/dev/null

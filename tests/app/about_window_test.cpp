@@ -108,8 +108,23 @@ TEST_F(AboutWindow, MemoIsADisabledBorderedBoxWithoutScrollBars)
     EXPECT_EQ(form.Memo1->lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(form.Memo1->frameShape(), QFrame::StyledPanel);
     EXPECT_EQ(form.Memo1->frameShadow(), QFrame::Sunken);
+}
+
+// Sunken as the scroll box's border: a dark outer line over a darker inner one at the top, two
+// pixels in all, not the style's flat one-pixel line.
+TEST_F(AboutWindow, MemoBorderIsSunkenTwoPixelsAsTheScrollBoxs)
+{
+    showActive();
+    const QImage shot = form.Memo1->grab().toImage();
+    const QPalette colours = form.Memo1->palette();
+    const int middle = shot.width() / 2;
+    EXPECT_EQ(form.Memo1->frameWidth(), 2);
+    EXPECT_EQ(shot.pixel(middle, 0), colours.color(QPalette::Disabled, QPalette::Dark).rgb());
+    EXPECT_EQ(shot.pixel(middle, 1), colours.color(QPalette::Disabled, QPalette::Shadow).rgb());
+    EXPECT_EQ(shot.pixel(0, shot.height() / 2), colours.color(QPalette::Disabled, QPalette::Dark).rgb());
+    EXPECT_EQ(shot.pixel(middle, shot.height() - 1), colours.color(QPalette::Disabled, QPalette::Light).rgb());
+    EXPECT_EQ(shot.pixel(middle, 2), colours.color(QPalette::Disabled, QPalette::Base).rgb());
 }
 
 TEST_F(AboutWindow, EveryLineIsCentredOnOneRowAndAllFitTheBox)

@@ -2,6 +2,7 @@
 // windows blocked while it is open; the focus back where it was after OK.
 
 #include "app/Unit1.h"
+#include "app/Unit2.h"
 #include "app/application_title.h"
 #include "app/dispatch.h"
 #include "app/failure_display.h"
@@ -13,8 +14,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace vizorel {
 namespace {
@@ -102,6 +109,77 @@ TEST(FailureBox, ShowsTheMessageBlocksTheWindowsAndGivesTheFocusBack)
     EXPECT_TRUE(seen.applicationModal);
     EXPECT_TRUE(seen.mainWindowBlocked);
     EXPECT_EQ(QApplication::focusWidget(), window->FileListBox1);
+}
+
+// Even while the About window is the active one, the box belongs to the main window: no taskbar
+// entry of its own.
+TEST(FailureBox, IsTransientForTheMainWindowEvenWhileTheAboutWindowIsActive)
+{
+    test::TempFolder folder;
+    test::ShownMainWindow window(folder.path());
+    FailureDisplay::setObserver(nullptr);
+    Form2->showInFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
+
+    QWindow* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        owner = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    dispatch([] { throw EInvalidGraphic(messages::bitmapInvalid); });
+    test::ShownMainWindow::settle();
+    Form2->close();
+
+    EXPECT_EQ(owner, window->windowHandle());
+}
+
+// The columns where two pictures of one button differ, as [first, last]; -1s when none.
+std::pair<int, int> differingColumns(const QImage& a, const QImage& b)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < a.width(); ++x) {
+        for (int y = 0; y < a.height(); ++y) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The box's OK button, with the image the desktop gives it, as every push button with an image and
+// a caption: 4 pixels of face between the image and the caption. The image's columns are those that
+// change when it is drawn transparent, the caption's those that change with the caption's colour.
+TEST(FailureBox, ButtonImageStandsFourPixelsFromItsCaption)
+{
+    const QIcon okImage = QApplication::style()->standardIcon(QStyle::SP_DialogOkButton);
+    ASSERT_FALSE(okImage.isNull());
+    QPushButton button(okImage, QStringLiteral("OK"));
+    button.resize(button.sizeHint());  // as the box lays its buttons out
+    const QImage normal = button.grab().toImage();
+
+    QPixmap clear(button.iconSize());
+    clear.fill(Qt::transparent);
+    button.setIcon(QIcon(clear));
+    const QImage withoutImage = button.grab().toImage();
+    button.setIcon(okImage);
+    QPalette red = button.palette();
+    red.setColor(QPalette::ButtonText, QColor(255, 0, 0));
+    button.setPalette(red);
+    const QImage redCaption = button.grab().toImage();
+
+    const auto image = differingColumns(normal, withoutImage);
+    const auto caption = differingColumns(normal, redCaption);
+    ASSERT_GE(image.first, 0);
+    ASSERT_GE(caption.first, 0);
+    const int ratio = qRound(normal.devicePixelRatio());
+    EXPECT_GE((caption.first - image.second - 1) / ratio, 4)
+        << "image at columns " << image.first << " to " << image.second << ", caption from " << caption.first;
 }
 
 }  // namespace

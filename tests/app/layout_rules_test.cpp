@@ -4,6 +4,7 @@
 #include "app/application_title.h"
 #include "app/failure_display.h"
 #include "app/main_layout.h"
+#include "app/tool_bar.h"
 #include "app/window_placement.h"
 
 #include <gtest/gtest.h>
@@ -84,14 +85,27 @@ TEST(WindowPlacement, FrameExtentsFromTheOuterAndTheInnerRectangle)
 
 TEST(ToolBarLayout, ItemsFollowTheLabelsWidths)
 {
-    const ToolBarLayout empty = toolBarLayout(3, 3);
-    const int emptyLefts[9] = {0, 161, 184, 207, 230, 253, 261, 264, 272};
-    const ToolBarLayout filled = toolBarLayout(40, 30);
-    const int filledLefts[9] = {0, 161, 184, 207, 230, 253, 261, 301, 309};
+    // separator 161, four buttons 23, separator 8, label, separator 8, label
+    const int widths[9] = {161, 23, 23, 23, 23, 8, 3, 8, 3};
+    TToolBar bar(nullptr);
+    QWidget* items[9];
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(empty.items[i], emptyLefts[i]) << i;
-        EXPECT_EQ(filled.items[i], filledLefts[i]) << i;
+        items[i] = new QWidget(&bar);
+        items[i]->resize(widths[i], 10);
     }
+    bar.setItems({items[0], items[1], items[2], items[3], items[4], items[5], items[6], items[7], items[8]});
+    const int emptyLefts[9] = {0, 161, 184, 207, 230, 253, 261, 264, 272};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(items[i]->x(), emptyLefts[i]) << i;
+        EXPECT_EQ(items[i]->y(), 2) << i;
+        EXPECT_EQ(items[i]->height(), 22) << i;
+    }
+    items[6]->resize(40, 22);
+    items[8]->resize(30, 22);
+    bar.layoutItems();
+    const int filledLefts[9] = {0, 161, 184, 207, 230, 253, 261, 301, 309};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(items[i]->x(), filledLefts[i]) << i;
 }
 
 TEST(ApplicationTitle, FromTheExecutableName)

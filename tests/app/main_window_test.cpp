@@ -7,6 +7,7 @@
 #include "app/image_control.h"
 #include "app/scroll_box.h"
 #include "app/startup.h"
+#include "app/label.h"
 #include "app/tool_bar.h"
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"

@@ -1,5 +1,6 @@
 // The folder list on real folder trees: its entries, their order, opening and its refusals.
 
+#include "app/dispatch.h"
 #include "browse/directory_list_box.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
@@ -33,6 +34,9 @@ protected:
         changeDirectory(folder);
         auto list = std::make_unique<TDirectoryListBox>();
         list->createWindow();
+        // Opened as the main window opens it.
+        QObject::connect(list.get(), &TDirectoryListBox::openRequested, list.get(),
+                         [shown = list.get()] { dispatch([shown] { shown->openEntry(shown->selectedRow()); }); });
         return list;
     }
 

@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "app/failure_display.h"
 #include "app/image_control.h"
+#include "app/label.h"
 #include "app/tool_bar.h"
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"

@@ -72,7 +72,8 @@ ViewerRun::ViewerRun(VirtualDesktop& desktop, const std::string& folder, const s
 {
     logFile_ = desktop.session().file("viewer.log");
     Launch launch;
-    launch.argv = {VIZOREL_EXECUTABLE};
+    const char* program = std::getenv("VIZOREL_E2E_PROGRAM");
+    launch.argv = {program && *program ? program : VIZOREL_EXECUTABLE};
     launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
     launch.env = viewerEnvironment(desktop, language);
     for (const std::string& entry : extraEnvironment)

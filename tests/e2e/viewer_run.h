@@ -32,8 +32,9 @@ struct MainWindowLayout {
 class ViewerRun {
 public:
     // Starts the viewer in the folder, with the arguments, and waits until its main window is on the
-    // screen, painted. extraEnvironment holds NAME=value entries beside the test's own, each replacing
-    // one of the same name (QT_SCALE_FACTOR=2, say).
+    // screen, painted. The program is the built one, or the one VIZOREL_E2E_PROGRAM names.
+    // extraEnvironment holds NAME=value entries beside the test's own, each replacing one of the
+    // same name (QT_SCALE_FACTOR=2, say).
     ViewerRun(VirtualDesktop& desktop, const std::string& folder, const std::string& language = "C.UTF-8",
               const std::vector<std::string>& arguments = {},
               const std::vector<std::string>& extraEnvironment = {});

@@ -110,13 +110,19 @@ WindowManager windowManagerFromEnvironment()
 
 VirtualDesktop::VirtualDesktop() : VirtualDesktop(windowManagerFromEnvironment()) {}
 
-VirtualDesktop::VirtualDesktop(WindowManager windowManager) : windowManager_(windowManager)
+VirtualDesktop::VirtualDesktop(int width, int height)
+    : VirtualDesktop(windowManagerFromEnvironment(), width, height)
+{
+}
+
+VirtualDesktop::VirtualDesktop(WindowManager windowManager, int width, int height)
+    : windowManager_(windowManager), width_(width), height_(height)
 {
     XSetErrorHandler(ignoreErrors);
     startServer();
     startWindowManager();
     dock_.emplace(display());
-    const int expectedHeight = kHeight - TaskbarDock::kThickness;
+    const int expectedHeight = height_ - TaskbarDock::kThickness;
     if (!waitForWorkArea([&] { return workArea().height == expectedHeight; })) {
         std::ostringstream message;
         message << "the window manager did not reserve the dock's strip; work area " << workArea();
@@ -143,7 +149,7 @@ void VirtualDesktop::startServer()
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     Launch launch;
-    launch.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+    launch.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(width_) + "x" + std::to_string(height_) + "x24",
                    "-nolisten", "tcp", "-noreset"};
     launch.env = {"PATH=/usr/bin:/bin"};
     launch.outputFile = session_.file("xvfb.log");
@@ -241,7 +247,7 @@ bool VirtualDesktop::moveDockToTop()
     dock_->moveToTop();
     return waitForWorkArea([&] {
         const Rect area = workArea();
-        return area.y == TaskbarDock::kThickness && area.height == kHeight - TaskbarDock::kThickness;
+        return area.y == TaskbarDock::kThickness && area.height == height_ - TaskbarDock::kThickness;
     });
 }
 

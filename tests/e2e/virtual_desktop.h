@@ -30,14 +30,18 @@ public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 1024;
 
-    // Under the window manager that the environment names.
+    // Under the window manager that the environment names, on a screen of width x height device
+    // pixels (a larger one stands for a high-density screen).
     VirtualDesktop();
-    explicit VirtualDesktop(WindowManager windowManager);
+    VirtualDesktop(int width, int height);
+    explicit VirtualDesktop(WindowManager windowManager, int width = kWidth, int height = kHeight);
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
 
     WindowManager windowManager() const { return windowManager_; }
     Display* display() const { return display_.get(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
     const std::string& displayName() const { return displayName_; }
     // A folder for the session's home, settings and logs.
     const test::TempFolder& session() const { return session_; }
@@ -59,6 +63,8 @@ private:
     WindowManager windowManager_;
 
     // Torn down in reverse: the dock, the window manager, the connection, the server, the files.
+    int width_ = kWidth;
+    int height_ = kHeight;
     test::TempFolder session_;
     std::string displayName_;
     std::optional<ChildProcess> server_;

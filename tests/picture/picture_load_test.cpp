@@ -5,6 +5,7 @@
 #include "picture/format_table.h"
 #include "picture/picture.h"
 #include "support/temp_folder.h"
+#include "support/unprivileged_probe.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -146,11 +147,16 @@ TEST_F(PictureLoad, RelativePathIsReportedAbsolute)
 
 TEST_F(PictureLoad, UnreadableFileIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file; run as another user to see the refusal";
-    const std::string path = folder_.write("locked.jpg", smallJpeg());
-    chmod(path.c_str(), 0);
-    expectFailure(path, cannotOpen(path, "Permission denied"));
+    // Root reads every file: the load runs in a probe, as a user whom the permissions stop.
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    const std::string open = folder_.write("open.jpg", smallJpeg());
+    chmod(open.c_str(), 0644);
+    const std::string locked = folder_.write("locked.jpg", smallJpeg());
+    chmod(locked.c_str(), 0);
+    const ProbeResult opened = runUnprivileged(VIZOREL_PICTURE_PROBE, {open});
+    ASSERT_TRUE(opened.ran);
+    ASSERT_EQ(opened.output, "loaded 16x16\n") << "the probe's user cannot reach the folder";
+    EXPECT_EQ(runUnprivileged(VIZOREL_PICTURE_PROBE, {locked}).output, cannotOpen(locked, "Permission denied") + "\n");
 }
 
 TEST_F(PictureLoad, AnythingButARegularFileIsRefusedAtOnce)

@@ -1,6 +1,8 @@
 // The lists' order: the user's locale, case ignored, equal names in byte order.
 #include "platform/locale_order.h"
 
+#include "locale_order_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,7 +23,7 @@ class LocaleOrder : public testing::TestWithParam<OrderCase> {};
 TEST_P(LocaleOrder, Sorts)
 {
     std::vector<std::string> names = GetParam().names;
-    sortInLocaleOrder(names, QLocale(QString::fromLatin1(GetParam().locale)));
+    test::sortInLocaleOrder(names, QLocale(QString::fromLatin1(GetParam().locale)));
     EXPECT_EQ(names, GetParam().sorted);
 }
 

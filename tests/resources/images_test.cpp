@@ -81,7 +81,8 @@ TEST(ProgramIcon, IsThirtyTwoSquareInSixteenColoursOnTransparency)
 {
     const QIcon icon = programIcon();
     ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    // The 32 x 32 design, and its drawings for screens of twice and three times the density.
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(64, 64), QSize(96, 96)}));
     const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(image.size(), QSize(32, 32));
 
@@ -104,6 +105,57 @@ TEST(ProgramIcon, IsThirtyTwoSquareInSixteenColoursOnTransparency)
     EXPECT_TRUE(transparentAt(image, 0, 0));
     EXPECT_TRUE(transparentAt(image, 31, 31));
     EXPECT_TRUE(opaqueAt(image, 16, 16));
+}
+
+// ---- drawings at higher densities ----
+
+// Every image has its drawings at 2 and 3 times the density: exactly that many times as large, in
+// the design's colours only (nothing blended, as a scaled image would have), transparent where
+// the design's corners are.
+TEST(DenserDrawings, EveryImageIsDrawnAtTwiceAndThreeTimesItsDensityInItsOwnColours)
+{
+    const char* const images[] = {"toolbar0", "toolbar1", "toolbar2", "toolbar3", "toolbar4", "close", "vizorel",
+                                  "cdrom", "floppy", "hard", "network", "ram", "closedfolder", "currentfolder", "openfolder"};
+    for (const char* name : images) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral(":/images/%1.xpm").arg(QLatin1String(name));
+        const QImage design = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(design.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < design.height(); ++y)
+            for (int x = 0; x < design.width(); ++x)
+                colours.insert(design.pixel(x, y));
+        const QStringList denser = vizorel::denserDrawings(path);
+        for (const int density : {2, 3}) {
+            const QString densePath = QStringLiteral(":/images/%1@%2x.xpm").arg(QLatin1String(name)).arg(density);
+            ASSERT_TRUE(denser.contains(densePath)) << densePath.toStdString();
+            const QImage dense = QImage(densePath).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(dense.size(), design.size() * density);
+            for (int y = 0; y < dense.height(); ++y)
+                for (int x = 0; x < dense.width(); ++x)
+                    ASSERT_TRUE(colours.contains(dense.pixel(x, y))) << "a colour of its own at " << x << ", " << y;
+            const int right = design.width() - 1, bottom = design.height() - 1;
+            EXPECT_EQ(dense.pixel(0, 0), design.pixel(0, 0));
+            EXPECT_EQ(dense.pixel(dense.width() - 1, dense.height() - 1), design.pixel(right, bottom));
+            EXPECT_EQ(dense.pixel(0, dense.height() - 1), design.pixel(0, bottom));
+        }
+    }
+}
+
+// On a screen of density 1, 1.5, 2 or 3 the toolbar icon gives the drawing made for it, unscaled.
+TEST(DenserDrawings, ToolbarIconGivesTheDrawingOfTheScreensDensity)
+{
+    const std::pair<double, QString> densities[] = {{1.0, QString()}, {1.5, QStringLiteral("@1.5x")}, {2.0, QStringLiteral("@2x")}, {3.0, QStringLiteral("@3x")}};
+    for (int index = 0; index < kToolbarImageCount; ++index) {
+        for (const auto& [density, suffix] : densities) {
+            SCOPED_TRACE(index);
+            SCOPED_TRACE(density);
+            const QImage drawn = QImage(QStringLiteral(":/images/toolbar%1%2.xpm").arg(index).arg(suffix)).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(drawn.isNull());
+            const QImage shown = vizorel::toolbarIcon(index).pixmap(QSize(16, 16), density).toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(shown, drawn);
+        }
+    }
 }
 
 // ---- initial picture record ----

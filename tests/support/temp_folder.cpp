@@ -74,7 +74,9 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 std::string corpusPath(const std::string& relative)
 {
     const std::string full = std::string(VIZOREL_CORPUS_DIR) + "/" + relative;
-    return std::filesystem::exists(full) ? full : std::string();
+    if (!std::filesystem::exists(full))
+        throw std::runtime_error("the corpus has no " + full);
+    return full;
 }
 
 }  // namespace vizorel::test

@@ -31,7 +31,8 @@ private:
 std::vector<unsigned char> readFile(const std::string& path);
 // Writes the bytes to the file at `path`, replacing what it held; throws when that fails.
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
-// The public corpus folder, or an empty string when it is not there.
+// A file or folder of the public corpus in tests/corpus; throws when it is not there, so that a
+// test over a missing part of the corpus fails instead of passing over nothing.
 std::string corpusPath(const std::string& relative);
 
 }  // namespace vizorel::test

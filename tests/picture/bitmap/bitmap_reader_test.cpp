@@ -344,7 +344,7 @@ TEST(BitmapGraphic, DrawsTheSameColoursAsItsImage)
         QPainter painter(&drawn);
         graphic->draw(painter, QPoint(0, 0), QRect(0, 0, f.width, f.height));
     }
-    EXPECT_EQ(drawn, dynamic_cast<const BitmapGraphic&>(*graphic).toImage());
+    EXPECT_EQ(drawn, imageOf(dynamic_cast<const BitmapGraphic&>(*graphic)));
 }
 
 TEST(BitmapReader, LoadsThroughThePictureFromARealFile)
@@ -361,7 +361,7 @@ TEST(BitmapReader, LoadsThroughThePictureFromARealFile)
     EXPECT_EQ(picture.height(), 2);
     const auto* bitmap = dynamic_cast<const BitmapGraphic*>(picture.graphic());
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(rowsOf(bitmap->toImage()), (Rows{{qRgb(3, 2, 1)}, {qRgb(6, 5, 4)}}));
+    EXPECT_EQ(rowsOf(imageOf(*bitmap)), (Rows{{qRgb(3, 2, 1)}, {qRgb(6, 5, 4)}}));
 
     try {
         picture.loadFromFile(fake);
@@ -392,7 +392,7 @@ TEST(BitmapReader, ReadsAStoredRecordUpToItsByteCountOnly)
     ASSERT_EQ(picture.height(), 2);
     const auto* bitmap = dynamic_cast<const BitmapGraphic*>(picture.graphic());
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(rowsOf(bitmap->toImage()), (Rows{{qRgb(100, 100, 100), qRgb(0, 0, 0)}, {qRgb(200, 200, 200), qRgb(1, 1, 1)}}));
+    EXPECT_EQ(rowsOf(imageOf(*bitmap)), (Rows{{qRgb(100, 100, 100), qRgb(0, 0, 0)}, {qRgb(200, 200, 200), qRgb(1, 1, 1)}}));
     EXPECT_EQ(source.remaining(), 4u);
 }
 

@@ -44,8 +44,6 @@ std::unique_ptr<Graphic> readFileBytes(const std::string& path)
 TEST(BmpSuite, GoodFilesLookLikeTheirReferenceImages)
 {
     const std::string folder = corpusPath("bmpsuite/g");
-    if (folder.empty())
-        GTEST_SKIP() << "the BMP Suite is not in the corpus folder";
     for (const GoodFile& good : goodFiles) {
         SCOPED_TRACE(good.bitmap);
         std::unique_ptr<Graphic> graphic;
@@ -53,7 +51,7 @@ TEST(BmpSuite, GoodFilesLookLikeTheirReferenceImages)
         const QImage reference = QImage(QString::fromStdString(corpusPath(std::string("bmpsuite/html/") + good.reference)))
                                      .convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(reference.isNull()) << good.reference;
-        const QImage shown = dynamic_cast<const BitmapGraphic&>(*graphic).toImage();
+        const QImage shown = imageOf(dynamic_cast<const BitmapGraphic&>(*graphic));
         ASSERT_EQ(shown.size(), reference.size());
         int wrong = 0;
         for (int y = 0; y < shown.height(); ++y) {
@@ -106,8 +104,6 @@ std::vector<std::string> namesIn(const std::string& folder)
 void expectLoadsOrFailsCleanly(const std::string& folderName)
 {
     const std::string folder = corpusPath("bmpsuite/" + folderName);
-    if (folder.empty())
-        GTEST_SKIP() << "the BMP Suite is not in the corpus folder";
     const std::vector<std::string> names = namesIn(folder);
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
@@ -179,8 +175,6 @@ const QuestionableFile questionableFiles[] = {
 TEST(BmpSuite, EachQuestionableFileLoadsOrFailsAsDecided)
 {
     const std::string folder = corpusPath("bmpsuite/q");
-    if (folder.empty())
-        GTEST_SKIP() << "the BMP Suite is not in the corpus folder";
     std::vector<std::string> listed;
     for (const QuestionableFile& file : questionableFiles) {
         SCOPED_TRACE(file.name);

@@ -4,7 +4,7 @@
 #include "support/bitmap_file.h"
 #include "picture/bitmap_graphic.h"
 #include "picture/bitmap_reader.h"
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "platform/failure.h"
 
 #include <QImage>
@@ -34,6 +34,20 @@ inline std::string outcomeOf(const Bytes& bytes)
     }
 }
 
+// The whole bitmap as the user sees it; a null image for 0 by 0 or when it cannot be had.
+inline QImage imageOf(const BitmapGraphic& bitmap)
+{
+    const BitmapFormat& format = bitmap.format();
+    if (format.width == 0 || format.height == 0)
+        return {};
+    QImage image(format.width, format.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < format.height; ++y)
+        bitmap.convertRow(y, 0, format.width, reinterpret_cast<QRgb*>(image.scanLine(y)));
+    return image;
+}
+
 inline Rows rowsOf(const QImage& image)
 {
     Rows rows;
@@ -49,7 +63,7 @@ inline Rows rowsOf(const QImage& image)
 inline Rows rowsOf(const Bytes& bytes)
 {
     const auto graphic = readBytes(bytes);
-    return rowsOf(dynamic_cast<const BitmapGraphic&>(*graphic).toImage());
+    return rowsOf(imageOf(dynamic_cast<const BitmapGraphic&>(*graphic)));
 }
 
 }  // namespace vizorel::test

@@ -65,8 +65,6 @@ protected:
 TEST_F(JpegOracle, EveryCorpusJpegDecodesAsDjpegDoesOrFailsWithItsCode)
 {
     const std::string folder = corpusPath("jpeg");
-    if (folder.empty())
-        GTEST_SKIP() << "the public corpus (shared/corpus/jpeg) is not there";
     // The library refuses 12-bit samples (#15) and the lossless process (#60) at load.
     const std::map<std::string, int> refused = {
         {"testorig12.jpg", 15}, {"monkey12.jpg", 15}, {"testimgl.jpg", 60}};

@@ -3,7 +3,7 @@
 // display depth the JPEG output follows.
 
 #include "picture/jpeg/jpeg_fixtures.h"
-#include "picture/byte_source.h"
+#include "picture/memory_source.h"
 #include "picture/graphic.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/jpeg_reader.h"

@@ -1,10 +1,9 @@
-#include "picture/pixel_memory.h"
+#include "picture/memory_block.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace vizorel {
 
@@ -24,9 +23,20 @@ void MemoryBlockRelease::operator()(std::uint8_t* bytes) const
 
 MemoryBlock MemoryBlock::allocate(std::size_t bytes)
 {
+    return make(bytes, false);
+}
+
+MemoryBlock MemoryBlock::allocateZeroed(std::size_t bytes)
+{
+    return make(bytes, true);
+}
+
+MemoryBlock MemoryBlock::make(std::size_t bytes, bool zeroed)
+{
     MemoryBlock block;
     if (bytes < 2 * hugePage) {
-        block.bytes_.reset(static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(bytes, 1))));
+        const std::size_t size = std::max<std::size_t>(bytes, 1);
+        block.bytes_.reset(static_cast<std::uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size)));
         if (!block.bytes_)
             throw std::bad_alloc();
         block.capacity_ = bytes;
@@ -34,14 +44,14 @@ MemoryBlock MemoryBlock::allocate(std::size_t bytes)
     }
     if (bytes > SIZE_MAX / 2)
         throw std::bad_alloc();
-    // Whole huge pages on a huge-page boundary: one more page is mapped, and the slack before and
-    // after the aligned part is given back at once.
+    // Whole huge pages on a huge-page boundary (zero, as every fresh mapping is): one more page is
+    // mapped, and the slack before and after the aligned part is given back at once.
     const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
     void* mapping = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
         throw std::bad_alloc();
     auto* start = static_cast<std::uint8_t*>(mapping);
-    auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(start) + hugePage - 1) / hugePage * hugePage);
+    std::uint8_t* aligned = start + (hugePage - reinterpret_cast<std::uintptr_t>(start) % hugePage) % hugePage;
     if (aligned > start)
         munmap(start, static_cast<std::size_t>(aligned - start));
     const std::size_t tail = hugePage - static_cast<std::size_t>(aligned - start);
@@ -51,22 +61,6 @@ MemoryBlock MemoryBlock::allocate(std::size_t bytes)
     block.bytes_ = std::unique_ptr<std::uint8_t[], MemoryBlockRelease>(aligned, MemoryBlockRelease{rounded});
     block.capacity_ = bytes;
     return block;
-}
-
-std::size_t physicalMemory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
-}
-
-std::size_t pictureMemoryLimit()
-{
-    constexpr std::size_t ceiling = std::size_t{4} << 30;
-    const std::size_t physical = physicalMemory();
-    return physical == 0 ? ceiling : std::min(ceiling, physical / 2);
 }
 
 }  // namespace vizorel

@@ -1,8 +1,8 @@
 #pragma once
-// Blocks of memory for decoded pixels and file copies. Fresh memory costs a page fault and a page
-// of zeroing per 4 KiB at its first write, a third of the time of decoding a photo. So the picture
-// hands the blocks of the graphic it discards on to the next decode and the next file copy, and
-// large blocks are mapped on their own and backed by huge pages where the kernel allows.
+// Blocks of memory for pixels and file copies. Fresh memory costs a page fault and a page of zeroing
+// per 4 KiB at its first write, a third of the time of decoding a photo. So the picture hands the
+// blocks of the graphic it discards on to the next decode and the next file copy, and large blocks
+// are mapped on their own and backed by huge pages where the kernel allows.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,25 +22,20 @@ public:
 
     // At least `bytes` bytes, not initialised; std::bad_alloc when they cannot be had.
     static MemoryBlock allocate(std::size_t bytes);
+    // The same, all zero; large zeroed memory costs nothing until it is written.
+    static MemoryBlock allocateZeroed(std::size_t bytes);
 
     std::uint8_t* data() const { return bytes_.get(); }
     std::size_t capacity() const { return capacity_; }
+    explicit operator bool() const { return bytes_ != nullptr; }
     // Large enough for `bytes`, and not so much larger that keeping it would waste memory.
     bool suits(std::size_t bytes) const { return bytes <= capacity_ && bytes >= capacity_ / 2; }
 
 private:
+    static MemoryBlock make(std::size_t bytes, bool zeroed);
+
     std::unique_ptr<std::uint8_t[], MemoryBlockRelease> bytes_;
     std::size_t capacity_ = 0;
 };
-
-using PixelMemory = MemoryBlock;
-
-// The machine's physical memory, in bytes; 0 when the system does not say.
-std::size_t physicalMemory();
-
-// The most memory one picture may take in all (its file copy, its pixels and libjpeg's own buffers):
-// half the physical memory, and never more than 4 GiB. A larger picture fails instead of driving the
-// machine into swap or the OOM killer.
-std::size_t pictureMemoryLimit();
 
 }  // namespace vizorel

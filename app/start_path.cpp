@@ -1,0 +1,104 @@
+#include "app/start_path.h"
+
+#include "app/Unit1.h"
+#include "app/dispatch.h"
+#include "browse/file_list_box.h"
+#include "picture/format_table.h"
+#include "platform/current_directory.h"
+#include "platform/failure.h"
+#include "platform/folder_entries.h"
+#include "platform/os_error.h"
+#include "platform/regular_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace vizorel {
+
+namespace {
+
+// As the loader names a file in its messages: absolute, "." and ".." resolved by the text alone.
+std::string shownPath(const std::string& path)
+{
+    std::string normal = std::filesystem::path(absolutePath(path)).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+[[noreturn]] void failToOpen(const std::string& path, const std::string& reason)
+{
+    throw EFOpenError(messages::cannotOpenFile(shownPath(path), reason));
+}
+
+// What the file list shows of a folder: names that are not hidden and fit one of its patterns.
+bool listShows(const std::string& name)
+{
+    if (name.empty() || name.front() == '.')
+        return false;
+    const std::string mask = TFileListBox::mask();
+    for (std::size_t start = 0; start <= mask.size();) {
+        const std::size_t end = std::min(mask.find(';', start), mask.size());
+        if (matchesPattern(name, std::string_view(mask).substr(start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string enterOrFail(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        failToOpen(path, systemErrorText(errno));
+    if (S_ISDIR(status.st_mode)) {
+        changeDirectory(path);
+        return {};
+    }
+    if (!S_ISREG(status.st_mode))
+        failToOpen(path, "Not a regular file");
+
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!listShows(name)) {
+        const std::string extension = extensionOf(name);
+        if (!findFormatByExtension(extension))
+            throw EInvalidGraphic(messages::unknownExtension(extension));
+        failToOpen(path, "Not a picture the file list shows");
+    }
+    // Only to know that the picture will open; the file list's click opens it again.
+    const OpenedFile opened = openRegularFile(path);
+    if (!opened.descriptor)
+        failToOpen(path, opened.failure);
+    changeDirectory(folder);
+    return name;
+}
+
+}  // namespace
+
+StartPath enterStartPath(const std::string& path)
+{
+    StartPath start;
+    try {
+        start.fileName = enterOrFail(path);
+    } catch (...) {
+        start.failure = std::current_exception();
+    }
+    return start;
+}
+
+void showStartPath(const StartPath& start)
+{
+    dispatch([&] {
+        if (start.failure)
+            std::rethrow_exception(start.failure);
+        if (start.fileName.empty())
+            return;
+        Form1->FileListBox1->setItemIndex(Form1->FileListBox1->indexOf(start.fileName));
+        Form1->FileListBox1Click(Form1->FileListBox1);
+    });
+}
+
+}  // namespace vizorel

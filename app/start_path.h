@@ -1,0 +1,25 @@
+#pragma once
+// The path the viewer is started with: a folder to start in, or a picture to show in its folder as
+// after a click on it. A path it cannot open is reported in the usual failure box once the window
+// is up, and the viewer starts in the current folder.
+
+#include <exception>
+#include <string>
+
+namespace vizorel {
+
+struct StartPath {
+    std::string fileName;         // the entry to select and show; empty: none
+    std::exception_ptr failure;   // what the path met, to be shown; empty: nothing
+};
+
+// Makes the path's folder (or the file's folder) the current directory, before the lists read it;
+// on a failure the current directory stays as it was. Relative paths are taken from the current
+// folder; the path is bytes.
+StartPath enterStartPath(const std::string& path);
+
+// Once the main window's lists have read the folder: shows the failure, or selects the file's entry
+// and shows it as a click in the file list does. Through the dispatch, like every handler.
+void showStartPath(const StartPath& start);
+
+}  // namespace vizorel
