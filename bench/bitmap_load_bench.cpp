@@ -1,7 +1,9 @@
 // Loading a 24-megapixel 24-bit bitmap file, beside one read() of its pixel array into freshly
 // allocated memory: the least any loader must do. Then drawing a screenful of it. The file is made in
-// /tmp for the run and removed.
+// a temporary folder for the run and removed.
 #include "picture/picture.h"
+#include "support/bitmap_file.h"
+#include "support/temp_folder.h"
 
 #include <QImage>
 #include <QPainter>
@@ -28,44 +30,18 @@ constexpr std::size_t headerBytes = 14 + 40;
 
 std::string benchFile;
 
-void put(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes)
+// A 24-bit file of patterned rows in the folder.
+std::string writeBitmap(const vizorel::test::TempFolder& folder)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-std::string writeBitmap()
-{
-    char name[] = "/tmp/vizorel-bench-XXXXXX.bmp";
-    const int fd = mkstemps(name, 4);
-    if (fd < 0)
-        throw std::runtime_error("cannot create the bitmap in /tmp");
-    std::vector<std::uint8_t> header = {'B', 'M'};
-    put(header, std::uint32_t(headerBytes + pixelBytes), 4);
-    put(header, 0, 4);
-    put(header, headerBytes, 4);
-    put(header, 40, 4);
-    put(header, width, 4);
-    put(header, height, 4);
-    put(header, 1, 2);
-    put(header, 24, 2);
-    put(header, 0, 4);
-    put(header, std::uint32_t(pixelBytes), 4);
-    put(header, 2835, 4);
-    put(header, 2835, 4);
-    put(header, 0, 4);
-    put(header, 0, 4);
-    std::vector<std::uint8_t> row(rowBytes);
-    bool ok = write(fd, header.data(), header.size()) == ssize_t(header.size());
-    for (int y = 0; y < height && ok; ++y) {
+    vizorel::test::BitmapFields fields;
+    fields.width = width;
+    fields.height = height;
+    fields.imageSize = std::uint32_t(pixelBytes);
+    fields.pixels.resize(pixelBytes);
+    for (std::size_t y = 0; y < height; ++y)
         for (std::size_t x = 0; x < rowBytes; ++x)
-            row[x] = std::uint8_t(x * 7 + std::size_t(y) * 3);
-        ok = write(fd, row.data(), row.size()) == ssize_t(row.size());
-    }
-    close(fd);
-    if (!ok)
-        throw std::runtime_error("cannot write the bitmap in /tmp");
-    return name;
+            fields.pixels[y * rowBytes + x] = std::uint8_t(x * 7 + y * 3);
+    return folder.write("24mp.bmp", vizorel::test::bitmapFile(fields));
 }
 
 void loadBitmap(benchmark::State& state)
@@ -123,7 +99,8 @@ void drawConvertedImage(benchmark::State& state)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchFile = writeBitmap();
+    const vizorel::test::TempFolder folder("vizorel-bench");
+    benchFile = writeBitmap(folder);
     benchmark::RegisterBenchmark("bitmap/load_24mp_24bit", loadBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("bitmap/read_pixel_array", readPixelArray)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("bitmap/draw_1920x1080_part", drawScreenful)->Unit(benchmark::kMillisecond);
@@ -136,6 +113,5 @@ int main(int argc, char** argv)
         status = 1;
     }
     benchmark::Shutdown();
-    std::remove(benchFile.c_str());
     return status;
 }

@@ -4,11 +4,12 @@
 // ratio of the list to `ls -1` are printed at the end. Run with
 //   file_list_bench --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // so that both sides of a ratio meet the same load on a shared machine.
-#include "bench/ls_reference.h"
+#include "bench/list_bench.h"
 #include "browse/file_list_box.h"
 #include "platform/current_directory.h"
 #include "platform/folder_entries.h"
 #include "platform/locale_order.h"
+#include "support/temp_folder.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr int fileCount = 100'000;
+using vizorel::bench::BM_LsOne;
 using vizorel::bench::locales;
 
 // The folder of the run, with names in no particular order and of mixed case, as cameras and
@@ -49,20 +51,12 @@ public:
     const std::string& path() const { return scratch_.path(); }
 
 private:
-    vizorel::bench::ScratchFolder scratch_;
+    vizorel::test::TempFolder scratch_;
 };
 
 BenchFolder* folder = nullptr;
 // Another folder as large, with other names: the list comes to `folder` from there.
 BenchFolder* otherFolder = nullptr;
-
-void BM_LsOne(benchmark::State& state)
-{
-    const char* locale = locales[state.range(0)];
-    for (auto _ : state)
-        vizorel::bench::runLs(folder->path(), locale);
-    state.SetLabel(locale);
-}
 
 // A file list as the main window has it, shown and read in `start`, in the given locale.
 std::unique_ptr<vizorel::TFileListBox> shownList(const char* locale, const std::string& start)
@@ -142,15 +136,10 @@ BENCHMARK(BM_SortOnly)->DenseRange(0, 1)->Apply(configure);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    vizorel::bench::ListBenchmarkProgram program(argc, argv);
     BenchFolder benchFolder(20261222);
     BenchFolder other(4);
     folder = &benchFolder;
     otherFolder = &other;
-    vizorel::bench::LsRatioReporter reporter({"BM_FileListReread", "BM_FileListMoveFromOtherFolder"}, 15);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return program.run(benchFolder.path(), {"BM_FileListReread", "BM_FileListMoveFromOtherFolder"}, 15);
 }

@@ -2,10 +2,11 @@
 // the same locale, in one run. The folder is made under /tmp when the program starts and removed
 // when it ends. Wall-clock times; the medians and the ratio of the list to `ls -1` are printed at the
 // end.
-#include "bench/ls_reference.h"
+#include "bench/list_bench.h"
 #include "browse/directory_list_box.h"
 #include "platform/current_directory.h"
 #include "platform/subfolders.h"
+#include "support/temp_folder.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int folderCount = 10'000;
+using vizorel::bench::BM_LsOne;
 using vizorel::bench::locales;
 
 // Folder names of mixed case and script, in no particular order, as years of sorting leave them.
@@ -42,18 +44,10 @@ public:
     const std::string& path() const { return scratch_.path(); }
 
 private:
-    vizorel::bench::ScratchFolder scratch_;
+    vizorel::test::TempFolder scratch_;
 };
 
 BenchFolder* folder = nullptr;
-
-void BM_LsOne(benchmark::State& state)
-{
-    const char* locale = locales[state.range(0)];
-    for (auto _ : state)
-        vizorel::bench::runLs(folder->path(), locale);
-    state.SetLabel(locale);
-}
 
 // One build as a re-read does it: listing, sorting, filling the widget, and the events that
 // follow until the list stands on screen.
@@ -105,13 +99,8 @@ BENCHMARK(BM_ListSubfoldersOnly)->DenseRange(0, 1)->Apply(configure);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    vizorel::bench::ListBenchmarkProgram program(argc, argv);
     BenchFolder benchFolder;
     folder = &benchFolder;
-    vizorel::bench::LsRatioReporter reporter({"BM_FolderListBuild"}, 25);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return program.run(benchFolder.path(), {"BM_FolderListBuild"}, 25);
 }

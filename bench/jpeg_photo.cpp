@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
 namespace vizorel::bench {
 
@@ -68,7 +70,9 @@ Photo photo24mp(bool progressive)
 {
     Photo photo{(std::filesystem::temp_directory_path() / (progressive ? "vizorel-bench-24mp-progressive.jpg" : "vizorel-bench-24mp.jpg")).string(), 6000, 4000};
     if (!std::filesystem::exists(photo.path)) {
-        const std::string partial = photo.path + ".part";
+        // Made under a name of this process's own: test programs running side by side may each make
+        // it, and the one rename that lands last leaves a whole file.
+        const std::string partial = photo.path + ".part-" + std::to_string(getpid());
         encode(partial, photo.width, photo.height, progressive);
         std::filesystem::rename(partial, photo.path);
     }

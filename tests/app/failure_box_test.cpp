@@ -100,7 +100,6 @@ TEST(FailureBox, ShowsTheMessageBlocksTheWindowsAndGivesTheFocusBack)
         box->button(QMessageBox::Ok)->click();
     });
     dispatch([] { throw EInvalidGraphic(messages::bitmapInvalid); });
-    setApplicationTitle(QString());
     test::ShownMainWindow::settle();  // the main window is activated again
 
     EXPECT_EQ(seen.title, QStringLiteral("Picview"));

@@ -12,11 +12,14 @@
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
-#include "platform/current_directory.h"
+#include "picture/jpeg_graphic.h"
+#include "picture/jpeg_reader.h"
 #include "picture/refresh_after_load.h"
+#include "platform/current_directory.h"
 #include "resources/images.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
+#include "support/start_state.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
@@ -155,6 +158,37 @@ TEST(MainWindowStart, InAFolderWithoutPicturesNextAndLastAreGreyedToo)
     EXPECT_TRUE(AtLast);
 }
 
+// Whatever an earlier test left behind (a window at its last picture, a run of the program under
+// another title, an 8-bit display), a window starts as the program does.
+TEST(MainWindowStart, StartsAsTheProgramDoesWhateverAnEarlierTestLeft)
+{
+    TempFolder folder;
+    test::writeJpeg(folder.file("a.jpg"), 20, 10, Qt::red);
+    test::writeJpeg(folder.file("b.jpg"), 30, 15, Qt::green);
+    AtFirst = false;
+    AtLast = true;
+    setApplicationTitle(QStringLiteral("Earlier"));
+    fixJpegDefaults(8);
+
+    ShownMainWindow window(folder.path());
+    EXPECT_TRUE(AtFirst);
+    EXPECT_FALSE(AtLast);
+    // Nothing comes before the start: the wheel toward it neither moves nor fails.
+    ShownMainWindow::turnWheel(window->FileListBox1, 120);
+    EXPECT_EQ(window->FileListBox1->itemIndex(), -1);
+    EXPECT_TRUE(window.boxes().empty());
+    // The first picture, decoded for a true-colour display.
+    ShownMainWindow::turnWheel(window->FileListBox1, -120);
+    ASSERT_EQ(window->FileListBox1->itemIndex(), 0);
+    const auto* jpeg = dynamic_cast<const JpegGraphic*>(window->Image1->picture().graphic());
+    ASSERT_NE(jpeg, nullptr);
+    ASSERT_TRUE(jpeg->decoded());
+    EXPECT_EQ(jpeg->image().format(), QImage::Format_BGR888);
+    dispatch([] { throw EInvalidGraphic(messages::bitmapInvalid); });
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].title, QStringLiteral("vizorel"));
+}
+
 TEST_F(MainWindowTest, TabGoesDriveFileFolderAndFocusStartsOnTheDriveSelector)
 {
     ShownMainWindow window(folder.path());
@@ -190,8 +224,8 @@ TEST_F(MainWindowTest, ResizingMovesTheListsAndScrollsTheWindowBelowItsExtent)
     EXPECT_TRUE(client->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(client->verticalScrollBar()->isVisible());
     EXPECT_EQ(client->widget()->size(), QSize(1009, 697));
-    const int clientHeight = client->viewport()->height();
-    EXPECT_EQ(form.FileListBox1->height(), std::max(0, clientHeight - 397));
+    // Still 5 pixels above the bottom of what the window shows.
+    EXPECT_EQ(form.FileListBox1->y() + form.FileListBox1->height(), client->viewport()->height() - 5);
 }
 
 TEST_F(MainWindowTest, AFailingHandlerShowsOneBoxWithTheTitleAndTheFullStop)
@@ -202,7 +236,6 @@ TEST_F(MainWindowTest, AFailingHandlerShowsOneBoxWithTheTitleAndTheFullStop)
     ASSERT_EQ(window.boxes().size(), 1u);
     EXPECT_EQ(window.boxes()[0].title, QStringLiteral("Picview"));
     EXPECT_EQ(window.boxes()[0].text, QStringLiteral("Bitmap image is not valid."));
-    setApplicationTitle(QString());
 }
 
 TEST_F(MainWindowTest, TheMainWindowWorksWhileTheAboutWindowIsOpen)
@@ -238,6 +271,7 @@ TEST_F(MainWindowTest, TheMainWindowWorksWhileTheAboutWindowIsOpen)
 
 TEST(Startup, ABrokenInitialPictureEndsTheProgramWithTheApplicationErrorBox)
 {
+    test::StartState startState;
     std::vector<FailureBox> boxes;
     FailureDisplay::setObserver([&](const FailureBox& box) { boxes.push_back(box); });
     // Claims 1000 bytes of JPEG data and holds 4.
@@ -253,13 +287,12 @@ TEST(Startup, ABrokenInitialPictureEndsTheProgramWithTheApplicationErrorBox)
 TEST(Startup, ExitFromTheMenuEndsTheProgramWithZero)
 {
     TempFolder folder;
+    test::StartState startState;
     std::vector<FailureBox> boxes;
     FailureDisplay::setObserver([&](const FailureBox& box) { boxes.push_back(box); });
-    const std::string previous = currentDirectory();
     changeDirectory(folder.path());
     QTimer::singleShot(0, [] { Form1->Ukoni1->trigger(); });
     EXPECT_EQ(runApplication(initialPictureRecord()), 0);
-    changeDirectory(previous);
     FailureDisplay::setObserver(nullptr);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Form1, nullptr);

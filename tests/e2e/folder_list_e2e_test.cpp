@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 
+#include "main_window_places.h"
 #include "pictures.h"
 #include "support/temp_folder.h"
 #include "viewer_run.h"
@@ -13,21 +13,6 @@
 
 namespace vizorel::e2e {
 namespace {
-
-// The two lists' designed places in the client area.
-constexpr int kListLeft = 8;
-constexpr int kListWidth = 145;
-constexpr int kFolderItemHeight = 16;
-constexpr int kFolderListHeight = 328;
-constexpr int kFileListTop = 392;
-constexpr int kFileItemHeight = 13;
-constexpr int kListBorder = 2;
-
-// The folder list keeps its vertical centre at 221 of a designed client height of 702.
-int folderListTop(int clientHeight)
-{
-    return static_cast<int>(std::lround(221.0 * clientHeight / 702.0)) - kFolderListHeight / 2;
-}
 
 // "/" and one entry for each folder down to this one.
 int ancestorEntries(const std::string& folder)

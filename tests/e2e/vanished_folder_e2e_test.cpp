@@ -5,10 +5,10 @@
 
 #include <X11/keysym.h>
 
-#include <cmath>
 #include <filesystem>
 #include <optional>
 
+#include "main_window_places.h"
 #include "support/temp_folder.h"
 #include "viewer_run.h"
 #include "virtual_desktop.h"
@@ -16,18 +16,6 @@
 
 namespace vizorel::e2e {
 namespace {
-
-// The folder list's designed place in the client area.
-constexpr int kListLeft = 8;
-constexpr int kListWidth = 145;
-constexpr int kItemHeight = 16;
-constexpr int kListHeight = 328;
-constexpr int kListBorder = 2;
-
-int folderListTop(int clientHeight)
-{
-    return static_cast<int>(std::lround(221.0 * clientHeight / 702.0)) - kListHeight / 2;
-}
 
 // A window of the viewer other than its main window: the failure box.
 std::optional<Window> otherWindow(const ViewerRun& viewer)
@@ -55,12 +43,12 @@ TEST(VanishedFolder, ADoubleClickOnItsParentLeavesItAndTheBoxStillComes)
     const int top = viewer.screenY(folderListTop(at.clientHeight)) + kListBorder;
     const int left = viewer.screenX(kListLeft) + kListBorder;
     const int width = kListWidth - 2 * kListBorder - 16;  // clear of a scroll bar
-    auto rowY = [&](int row) { return top + row * kItemHeight; };
+    auto rowY = [&](int row) { return top + row * kFolderItemHeight; };
     // The row that held "gone" looks like an empty row once the list stands on the parent.
     auto rowEmpty = [&](int row) {
-        const ScreenShot shot(desktop.display(), {left, rowY(row), width, kItemHeight});
-        const ScreenShot blank(desktop.display(), {left, rowY(entries + 3), width, kItemHeight});
-        for (int y = 0; y < kItemHeight; ++y)
+        const ScreenShot shot(desktop.display(), {left, rowY(row), width, kFolderItemHeight});
+        const ScreenShot blank(desktop.display(), {left, rowY(entries + 3), width, kFolderItemHeight});
+        for (int y = 0; y < kFolderItemHeight; ++y)
             for (int x = 0; x < width; ++x)
                 if (!(shot.at(left + x, rowY(row) + y) == blank.at(left + x, rowY(entries + 3) + y)))
                     return false;
@@ -69,7 +57,7 @@ TEST(VanishedFolder, ADoubleClickOnItsParentLeavesItAndTheBoxStillComes)
     ASSERT_FALSE(rowEmpty(entries - 1)) << "no entry for the current folder where expected";
 
     std::filesystem::remove(gone);
-    viewer.input().doubleClick(left + 40, rowY(entries - 2) + kItemHeight / 2);
+    viewer.input().doubleClick(left + 40, rowY(entries - 2) + kFolderItemHeight / 2);
 
     EXPECT_TRUE(waitUntil([&] { return otherWindow(viewer).has_value(); })) << "no failure box for the vanished folder";
     EXPECT_TRUE(waitUntil([&] { return rowEmpty(entries - 1); })) << "the double click did not open the parent";

@@ -1,7 +1,7 @@
 // Loading a file into the picture: the extension rule, every failure with its exact text, and the
 // rule that a failed load leaves the picture, and the descriptors, as they were.
 
-#include "jpeg/jpeg_test_support.h"
+#include "picture/jpeg/jpeg_test_support.h"
 #include "picture/format_table.h"
 #include "picture/picture.h"
 #include "support/temp_folder.h"

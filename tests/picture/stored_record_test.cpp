@@ -1,6 +1,6 @@
 // The stored picture record: name length, kind name, byte count, the graphic's bytes.
 
-#include "jpeg/jpeg_test_support.h"
+#include "picture/jpeg/jpeg_test_support.h"
 #include "picture/format_table.h"
 #include "picture/picture.h"
 

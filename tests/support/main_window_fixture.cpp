@@ -2,8 +2,6 @@
 
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "picture/format_table.h"
-#include "picture/jpeg_reader.h"
 #include "platform/current_directory.h"
 #include "resources/images.h"
 
@@ -15,10 +13,7 @@
 namespace vizorel::test {
 
 ShownMainWindow::ShownMainWindow(const std::string& folder, const std::function<void()>& thenBeforeBuilding)
-    : previousFolder_(currentDirectory())
 {
-    registerJpegFormats();
-    fixJpegDefaults(24);
     FailureDisplay::setObserver([this](const FailureBox& box) { boxes_.push_back(box); });
     changeDirectory(folder);
     if (thenBeforeBuilding)
@@ -37,11 +32,6 @@ ShownMainWindow::~ShownMainWindow()
     form_.reset();
     Form2 = nullptr;
     about_.reset();
-    FailureDisplay::setObserver(nullptr);
-    try {
-        changeDirectory(previousFolder_);
-    } catch (...) {
-    }
 }
 
 void ShownMainWindow::settle()

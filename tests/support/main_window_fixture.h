@@ -1,8 +1,10 @@
 #pragma once
 // The real main window, built and shown in a folder of the test's choosing, with failure boxes
-// collected instead of shown.
+// collected instead of shown. It starts from the program's start-up state, whatever an earlier test
+// left, and leaves that state behind.
 
 #include "app/failure_display.h"
+#include "support/start_state.h"
 
 #include <QPoint>
 #include <QtCore/qnamespace.h>
@@ -41,7 +43,7 @@ public:
     static void turnWheel(QWidget* target, QPoint angleDelta, Qt::KeyboardModifiers held);
 
 private:
-    std::string previousFolder_;
+    StartState startState_;
     std::vector<FailureBox> boxes_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<TForm2> about_;

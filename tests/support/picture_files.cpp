@@ -1,21 +1,15 @@
 #include "support/picture_files.h"
 
+#include "support/bitmap_file.h"
+#include "support/temp_folder.h"
+
 #include <QImage>
 
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
-#include <vector>
 
 namespace vizorel::test {
-
-namespace {
-void putLittleEndian(std::vector<unsigned char>& out, unsigned value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-}  // namespace
 
 std::string writeJpeg(const std::string& path, int width, int height, QColor colour)
 {
@@ -28,32 +22,7 @@ std::string writeJpeg(const std::string& path, int width, int height, QColor col
 
 std::string writeBitmap(const std::string& path, int width, int height, QColor colour)
 {
-    const unsigned rowSize = (static_cast<unsigned>(width) * 3 + 3) & ~3u;
-    const unsigned pixelBytes = rowSize * static_cast<unsigned>(height);
-    std::vector<unsigned char> bytes{'B', 'M'};
-    putLittleEndian(bytes, 54 + pixelBytes, 4);
-    putLittleEndian(bytes, 0, 4);
-    putLittleEndian(bytes, 54, 4);
-    putLittleEndian(bytes, 40, 4);
-    putLittleEndian(bytes, static_cast<unsigned>(width), 4);
-    putLittleEndian(bytes, static_cast<unsigned>(height), 4);
-    putLittleEndian(bytes, 1, 2);
-    putLittleEndian(bytes, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        putLittleEndian(bytes, 0, 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            bytes.push_back(static_cast<unsigned char>(colour.blue()));
-            bytes.push_back(static_cast<unsigned char>(colour.green()));
-            bytes.push_back(static_cast<unsigned char>(colour.red()));
-        }
-        for (unsigned pad = static_cast<unsigned>(width) * 3; pad < rowSize; ++pad)
-            bytes.push_back(0);
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    writeFile(path, bitmap24(width, height, [&](int) { return std::uint32_t(colour.rgb()); }));
     return path;
 }
 

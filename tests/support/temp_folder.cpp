@@ -8,9 +8,9 @@
 
 namespace vizorel::test {
 
-TempFolder::TempFolder()
+TempFolder::TempFolder(const std::string& prefix)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vizorel-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
@@ -35,7 +35,9 @@ std::string TempFolder::file(const std::string& name) const
 
 std::string TempFolder::write(const std::string& name, const std::vector<unsigned char>& bytes) const
 {
-    return write(name, std::string(bytes.begin(), bytes.end()));
+    const std::string full = file(name);
+    writeFile(full, bytes);
+    return full;
 }
 
 std::string TempFolder::write(const std::string& name, const std::string& bytes) const
@@ -59,6 +61,14 @@ std::vector<unsigned char> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::string corpusPath(const std::string& relative)

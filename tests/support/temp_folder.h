@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// A fresh folder under the system's temporary folder, removed with everything in it at the end; for
+// the tests and the benchmarks alike.
 
 #include <string>
 #include <vector>
@@ -8,7 +9,8 @@ namespace vizorel::test {
 
 class TempFolder {
 public:
-    TempFolder();
+    // Named "<prefix>-XXXXXX".
+    explicit TempFolder(const std::string& prefix = "vizorel-test");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -27,6 +29,8 @@ private:
 
 // The whole content of a file, or an empty vector when it cannot be read.
 std::vector<unsigned char> readFile(const std::string& path);
+// Writes the bytes to the file at `path`, replacing what it held; throws when that fails.
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 // A file or folder of the public corpus in tests/corpus; throws when it is not there, so that a
 // test over a missing part of the corpus fails instead of passing over nothing.
 std::string corpusPath(const std::string& relative);

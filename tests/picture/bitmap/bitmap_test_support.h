@@ -1,7 +1,7 @@
 #pragma once
 // Reading bitmaps from bytes in the tests, and looking at what the user would see.
 
-#include "bitmap/bitmap_bytes.h"
+#include "support/bitmap_file.h"
 #include "picture/bitmap_graphic.h"
 #include "picture/bitmap_reader.h"
 #include "picture/memory_source.h"

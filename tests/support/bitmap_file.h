@@ -1,9 +1,9 @@
 #pragma once
-// Bitmap files built byte by byte, so that each test shows the layout it is about.
-
-#include <QRgb>
+// Windows bitmap files built byte by byte, for the tests and the benchmarks alike, so that each shows
+// the layout it is about. Colours are 0xRRGGBB, as a QRgb holds them.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vizorel::test {
@@ -21,14 +21,20 @@ struct BitmapFields {
     std::uint32_t coloursUsed = 0;
     // Red, green, blue: after a 40-byte header, inside a longer one.
     std::vector<std::uint32_t> masks;
-    std::vector<QRgb> colourTable;
+    std::vector<std::uint32_t> colourTable;
     // Between the colour table and the pixels; the offset field points past it.
     Bytes gap;
     Bytes pixels;
 };
 
+// The file header, the bitmap header, the masks, the colour table, the gap and the pixels.
 Bytes bitmapFile(const BitmapFields& fields);
 
+// An uncompressed 24-bit file, its rows bottom-up and padded to four bytes as Windows writes them;
+// `colourOfRow` gives the colour of each row, counted from the top.
+Bytes bitmap24(int width, int height, const std::function<std::uint32_t(int row)>& colourOfRow);
+
+// Little-endian fields.
 void put16(Bytes& out, std::uint32_t v);
 void put32(Bytes& out, std::uint32_t v);
 

@@ -10,8 +10,6 @@
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
-#include "picture/format_table.h"
-#include "picture/jpeg_reader.h"
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
@@ -20,6 +18,7 @@
 #include "resources/images.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
+#include "support/start_state.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
@@ -265,14 +264,13 @@ INSTANTIATE_TEST_SUITE_P(NearestFolder, StartedInARemovedFolder, testing::Values
 
 // The main window with a drive selector filled from a table of our own, before its first showing.
 class FormWithDrives {
+    test::StartState startState_;  // first in, last out
+
 public:
     // `mountPoints`, when given, is the mount table the folder list consults.
     FormWithDrives(const std::string& folder, const std::vector<Drive>& drives,
                    std::function<std::vector<std::string>()> mountPoints = {})
-        : previous_(currentDirectory())
     {
-        registerJpegFormats();
-        fixJpegDefaults(24);
         FailureDisplay::setObserver([this](const FailureBox& box) { boxes.push_back(box); });
         changeDirectory(folder);
         form = std::make_unique<TForm1>(initialPictureRecord());
@@ -283,19 +281,11 @@ public:
         form->show();
         ShownMainWindow::settle();
     }
-    ~FormWithDrives()
-    {
-        form.reset();
-        FailureDisplay::setObserver(nullptr);
-        chdir(previous_.c_str());
-    }
+    ~FormWithDrives() { form.reset(); }
 
     std::unique_ptr<TForm1> form;
     std::vector<FailureBox> boxes;
     int changes = 0;
-
-private:
-    std::string previous_;
 };
 
 TEST_F(FolderHandlersTest, ChoosingADriveMovesTheFolderListOnly)

@@ -1,6 +1,6 @@
 // Reading a file's scan work from its scan headers, as libjpeg will meet them.
 
-#include "jpeg/jpeg_fixtures.h"
+#include "picture/jpeg/jpeg_fixtures.h"
 #include "picture/jpeg_scan_work.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,13 @@
 // The real list widget driven with synthetic keys and clicks: which highlights report a click.
 #include "browse/pick_list.h"
 
+#include "support/case_name.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vizorel {
 namespace {
@@ -74,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PickListKeys, testing::Values(
     KeyCase{"Page Down near the end", 20, Qt::Key_PageDown, 22},
     KeyCase{"Page Up", 10, Qt::Key_PageUp, 6},
     KeyCase{"Page Up near the top", 1, Qt::Key_PageUp, 0}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return "case" + std::to_string(info.index); });
+    test::caseName<KeyCase>);
 
 class PickListKeysAtAnEnd : public PickListTest, public testing::WithParamInterface<KeyCase> {};
 
@@ -96,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PickListKeysAtAnEnd, testing::Values(
     KeyCase{"Right at the bottom", 22, Qt::Key_Right, 22},
     KeyCase{"End at the bottom", 22, Qt::Key_End, 22},
     KeyCase{"Page Down at the bottom", 22, Qt::Key_PageDown, 22}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return "case" + std::to_string(info.index); });
+    test::caseName<KeyCase>);
 
 TEST_F(PickListTest, AClickOnTheHighlightedEntryIsStillReported)
 {
@@ -173,56 +177,43 @@ TEST_F(PickListTest, DoubleClickIsOneClickThenAnOpening)
     EXPECT_EQ(list.openings, 1);
 }
 
-TEST_F(PickListTest, TypeAheadWithinThePauseExtendsTheSearch)
+struct TypedKey {
+    Qt::Key key;
+    qint64 after = 0;  // milliseconds since the key before
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+};
+
+struct TypingCase {
+    const char* what;
+    int from;  // -1: nothing highlighted
+    std::vector<TypedKey> keys;
+    int to;
+    int clicks;
+};
+
+class PickListTyping : public PickListTest, public testing::WithParamInterface<TypingCase> {};
+
+// Entries 0 to 19 are "entryNN.jpg", then 20 "sun.jpg", 21 "Summer.jpg", 22 "umbrella.jpg".
+TEST_P(PickListTyping, HighlightsTheFirstEntryBeginningWithTheSearch)
 {
-    QTest::keyClick(&list, Qt::Key_S);
-    now += 499;
-    QTest::keyClick(&list, Qt::Key_U);
-    EXPECT_EQ(list.selectedRow(), 20);  // "sun.jpg", the first beginning with "su"
-    now += 100;
-    QTest::keyClick(&list, Qt::Key_M);
-    EXPECT_EQ(list.selectedRow(), 21);  // "Summer.jpg", letter case ignored
-    EXPECT_EQ(clicks.count(), 3);
+    list.selectRow(GetParam().from);
+    for (const TypedKey& typed : GetParam().keys) {
+        now += typed.after;
+        QTest::keyClick(&list, typed.key, typed.held);
+    }
+    EXPECT_EQ(list.selectedRow(), GetParam().to);
+    EXPECT_EQ(clicks.count(), GetParam().clicks);
 }
 
-TEST_F(PickListTest, TypeAheadAfterThePauseStartsAfresh)
-{
-    QTest::keyClicks(&list, "su");
-    now += 500;
-    QTest::keyClick(&list, Qt::Key_U);
-    EXPECT_EQ(list.selectedRow(), 22);  // "umbrella.jpg"
-}
-
-TEST_F(PickListTest, TypeAheadWithoutMatchMovesNothing)
-{
-    list.selectRow(3);
-    QTest::keyClick(&list, Qt::Key_Q);
-    EXPECT_EQ(list.selectedRow(), 3);
-    EXPECT_EQ(clicks.count(), 0);
-}
-
-TEST_F(PickListTest, BackspaceOnAnEmptySearchHighlightsTheFirstEntry)
-{
-    list.selectRow(9);
-    QTest::keyClick(&list, Qt::Key_Backspace);
-    EXPECT_EQ(list.selectedRow(), 0);
-    EXPECT_EQ(clicks.count(), 1);
-}
-
-TEST_F(PickListTest, BackspaceShortensTheSearch)
-{
-    QTest::keyClicks(&list, "um");
-    QTest::keyClick(&list, Qt::Key_Backspace);
-    EXPECT_EQ(list.selectedRow(), 22);
-    EXPECT_EQ(clicks.count(), 3);
-}
-
-TEST_F(PickListTest, ControlLettersAreNotTypeAhead)
-{
-    QTest::keyClick(&list, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(list.selectedRow(), -1);
-    EXPECT_EQ(clicks.count(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(Keys, PickListTyping, testing::Values(
+    TypingCase{"a second letter within the pause extends the search", -1, {{Qt::Key_S}, {Qt::Key_U, 499}}, 20, 2},
+    TypingCase{"letter case is ignored", -1, {{Qt::Key_S}, {Qt::Key_U, 499}, {Qt::Key_M, 100}}, 21, 3},
+    TypingCase{"a letter after the pause starts afresh", -1, {{Qt::Key_S}, {Qt::Key_U}, {Qt::Key_U, 500}}, 22, 3},
+    TypingCase{"no entry begins with the search", 3, {{Qt::Key_Q}}, 3, 0},
+    TypingCase{"Backspace on an empty search goes to the first entry", 9, {{Qt::Key_Backspace}}, 0, 1},
+    TypingCase{"Backspace shortens the search", -1, {{Qt::Key_U}, {Qt::Key_M}, {Qt::Key_Backspace}}, 22, 3},
+    TypingCase{"a letter with Control held is no search", -1, {{Qt::Key_S, 0, Qt::ControlModifier}}, -1, 0}),
+    test::caseName<TypingCase>);
 
 TEST(PickListEmpty, KeysAndClicksOnAnEmptyListReportNothing)
 {

@@ -3,9 +3,12 @@
 
 #include "platform/current_directory.h"
 #include "platform/failure.h"
+#include "support/case_name.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,26 +98,33 @@ TEST_F(FileListTest, OnlyRegularFilesReachedDirectlyOrThroughLinks)
     EXPECT_EQ(shownNames(*list), (std::vector<std::string>{"a.jpg", "link.jpg"}));
 }
 
-TEST_F(FileListTest, NamesEqualButForCaseAreAllListedInByteOrder)
+struct OrderCase {
+    const char* what;
+    std::vector<std::string> files;
+    const char* locale;
+    std::vector<std::string> listed;
+};
+
+class FileListOrder : public FileListTest, public testing::WithParamInterface<OrderCase> {};
+
+TEST_P(FileListOrder, FollowsTheUsersLocaleAndKeepsEveryName)
 {
-    for (const char* name : {"photo.jpg", "Photo.JPG", "PHOTO.jpg"})
+    for (const std::string& name : GetParam().files)
         folder.write(name, "x");
-    for (const char* locale : {"C.UTF-8", "sk_SK.UTF-8"}) {
-        setenv("LC_ALL", locale, 1);
-        EXPECT_EQ(shownNames(*readList()), (std::vector<std::string>{"PHOTO.jpg", "Photo.JPG", "photo.jpg"}))
-            << locale;
-    }
+    setenv("LC_ALL", GetParam().locale, 1);
+    EXPECT_EQ(shownNames(*readList()), GetParam().listed);
 }
 
-TEST_F(FileListTest, SortFollowsTheUsersLocale)
-{
-    for (const char* name : {"ch.jpg", "h.jpg", "c.jpg", "i.jpg"})
-        folder.write(name, "x");
-    setenv("LC_ALL", "sk_SK.UTF-8", 1);
-    EXPECT_EQ(shownNames(*readList()), (std::vector<std::string>{"c.jpg", "h.jpg", "ch.jpg", "i.jpg"}));
-    setenv("LC_ALL", "C.UTF-8", 1);
-    EXPECT_EQ(shownNames(*readList()), (std::vector<std::string>{"c.jpg", "ch.jpg", "h.jpg", "i.jpg"}));
-}
+INSTANTIATE_TEST_SUITE_P(Names, FileListOrder, testing::Values(
+    OrderCase{"names equal but for case, in byte order", {"photo.jpg", "Photo.JPG", "PHOTO.jpg"}, "C.UTF-8",
+              {"PHOTO.jpg", "Photo.JPG", "photo.jpg"}},
+    OrderCase{"names equal but for case in Slovak, in byte order", {"photo.jpg", "Photo.JPG", "PHOTO.jpg"},
+              "sk_SK.UTF-8", {"PHOTO.jpg", "Photo.JPG", "photo.jpg"}},
+    OrderCase{"ch after h in Slovak", {"ch.jpg", "h.jpg", "c.jpg", "i.jpg"}, "sk_SK.UTF-8",
+              {"c.jpg", "h.jpg", "ch.jpg", "i.jpg"}},
+    OrderCase{"ch before h elsewhere", {"ch.jpg", "h.jpg", "c.jpg", "i.jpg"}, "C.UTF-8",
+              {"c.jpg", "ch.jpg", "h.jpg", "i.jpg"}}),
+    test::caseName<OrderCase>);
 
 TEST_F(FileListTest, ANameThatIsNotUtf8IsListedAndItsPathOpens)
 {
@@ -132,6 +142,31 @@ TEST_F(FileListTest, ANameThatIsNotUtf8IsListedAndItsPathOpens)
         close(descriptor);
 }
 
+// The process's root moved into a folder for as long as it lives, and moved back after.
+class ChangedRoot {
+public:
+    explicit ChangedRoot(const std::string& folder)
+        : outside_(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        entered_ = outside_ >= 0 && chroot(folder.c_str()) == 0;
+    }
+    ~ChangedRoot()
+    {
+        if (entered_ && (fchdir(outside_) != 0 || chroot(".") != 0))
+            std::abort();  // nothing after this test could trust a path
+        if (outside_ >= 0)
+            close(outside_);
+    }
+    ChangedRoot(const ChangedRoot&) = delete;
+    ChangedRoot& operator=(const ChangedRoot&) = delete;
+
+    bool entered() const { return entered_; }
+
+private:
+    int outside_;
+    bool entered_ = false;
+};
+
 TEST_F(FileListTest, FullPathHasOneSlashInTheRoot)
 {
     EXPECT_EQ(joinPath("/", "photo.jpg"), "/photo.jpg");
@@ -139,10 +174,22 @@ TEST_F(FileListTest, FullPathHasOneSlashInTheRoot)
     list->setDirectory("/");
     EXPECT_EQ(list->directory(), "/");
     EXPECT_EQ(list->fileName(), "");
-    if (list->count() > 0) {
-        list->setItemIndex(0);
-        EXPECT_EQ(list->fileName(), "/" + list->item(0)->text().toStdString());
-    }
+
+    // A root that holds pictures: the test's folder, made the root for the while. The fonts the
+    // entries are drawn with lie outside it, so they are found and opened first; found inside, the
+    // program would keep none.
+    folder.write("a.jpg", "x");
+    folder.write("b.bmp", "x");
+    QFontDatabase::families();
+    QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("a.jpg b.bmp"));
+    const ChangedRoot root(folder.path());
+    if (!root.entered())
+        GTEST_SKIP() << "cannot change the root here (it takes root's rights); the root with pictures is untested";
+    list->reread();
+    EXPECT_EQ(list->directory(), "/");
+    ASSERT_EQ(shownNames(*list), (std::vector<std::string>{"a.jpg", "b.bmp"}));
+    list->setItemIndex(1);
+    EXPECT_EQ(list->fileName(), "/b.bmp");
 }
 
 TEST_F(FileListTest, ARemovedFolderFailsToRereadAndKeepsItsEntries)

@@ -1,6 +1,6 @@
 // The bitmap reader on files built byte by byte: what each layout loads as, or how it fails.
 
-#include "bitmap/bitmap_test_support.h"
+#include "picture/bitmap/bitmap_test_support.h"
 #include "picture/picture.h"
 #include "support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // block smoothing and fancy upsampling are its defaults too; 236 colours for greyscale files and on
 // an 8-bit display). The files are the public corpus and files made here with cjpeg.
 
-#include "jpeg/jpeg_test_support.h"
+#include "picture/jpeg/jpeg_test_support.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -151,9 +151,11 @@ TEST_F(JpegOracle, EightBitDisplayQuantizesColourTo236Colours)
     const std::string ppm = work_.write("in.ppm", syntheticPpm(64, 48));
     const std::string jpeg = work_.file("colour.jpg");
     ASSERT_TRUE(run("cjpeg -outfile '" + jpeg + "' '" + ppm + "'"));
-    fixJpegDefaults(8);
-    const QImage image = decodeFile(jpeg);
-    fixJpegDefaults(32);
+    QImage image;
+    {
+        const DisplayDepth eightBit(8);
+        image = decodeFile(jpeg);
+    }
     EXPECT_EQ(image.format(), QImage::Format_Indexed8);
     EXPECT_LE(image.colorCount(), 236);
     EXPECT_FALSE(isGreyscale(image));

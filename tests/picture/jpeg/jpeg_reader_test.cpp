@@ -2,7 +2,7 @@
 // first draw, and what a failed decode leaves.
 
 #include "bench/jpeg_photo.h"
-#include "jpeg/jpeg_test_support.h"
+#include "picture/jpeg/jpeg_test_support.h"
 #include "support/temp_folder.h"
 
 #include <QPainter>
@@ -392,18 +392,21 @@ TEST_P(JpegComponentCount, OnlyCountsThatCanBeShownDecodeAndNothingStaleIsShown)
     }();
     ASSERT_EQ(scans > 1, c.severalScans && (c.progressive || c.components > 1));
 
-    fixJpegDefaults(c.output == JpegOutput::EightBit ? 8 : 32);
     // The picture before, of the same size, leaves its pixels to this one.
     Encoding before;
     before.width = encoding.width;
     before.height = encoding.height;
     const QRgb stale = qRgb(250, 0, 250);
     before.sample = [](int, int) { return std::vector<std::uint8_t>{250, 0, 250}; };
-    auto previous = loadJpeg(encodeJpeg(before));
-    ASSERT_TRUE(previous);
-    previous->decode();
-    auto graphic = loadJpeg(bytes);
-    fixJpegDefaults(32);
+    std::unique_ptr<JpegGraphic> previous;
+    std::unique_ptr<JpegGraphic> graphic;
+    {
+        const DisplayDepth display(c.output == JpegOutput::EightBit ? 8 : 32);
+        previous = loadJpeg(encodeJpeg(before));
+        ASSERT_TRUE(previous);
+        previous->decode();
+        graphic = loadJpeg(bytes);
+    }
     ASSERT_TRUE(graphic);
     graphic->offerPixelMemory(previous->releaseMemory().pixels);
     previous.reset();

@@ -1,4 +1,4 @@
-#include "jpeg/jpeg_fixtures.h"
+#include "picture/jpeg/jpeg_fixtures.h"
 
 #include <cstdio>
 #include <cstdlib>

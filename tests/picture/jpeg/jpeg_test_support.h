@@ -1,7 +1,8 @@
 #pragma once
-// Loading a JPEG from bytes as the viewer does, and catching the failure text of a call.
+// Loading a JPEG from bytes as the viewer does, catching the failure text of a call, and the
+// display depth the JPEG output follows.
 
-#include "jpeg/jpeg_fixtures.h"
+#include "picture/jpeg/jpeg_fixtures.h"
 #include "picture/memory_source.h"
 #include "picture/graphic.h"
 #include "picture/jpeg_graphic.h"
@@ -23,6 +24,16 @@ inline std::unique_ptr<JpegGraphic> loadJpeg(const Bytes& bytes)
     graphic.release();
     return std::unique_ptr<JpegGraphic>(jpeg);
 }
+
+// A display of `bitsPerPixel` for the JPEG graphics made while it lives; a true-colour one again
+// after, however the test leaves the scope.
+class DisplayDepth {
+public:
+    explicit DisplayDepth(int bitsPerPixel) { fixJpegDefaults(bitsPerPixel); }
+    ~DisplayDepth() { fixJpegDefaults(24); }
+    DisplayDepth(const DisplayDepth&) = delete;
+    DisplayDepth& operator=(const DisplayDepth&) = delete;
+};
 
 // The message of the Failure the call raises, or "" when it returns.
 template <class Call>

@@ -1,4 +1,4 @@
-// The view after a load: buttons and edge flags from the position, the size readout, the picture
+// The view after a load: buttons and edge flags on the window, the size readout, the picture
 // control's size and the scroll bars.
 
 #include "app/Unit1.h"
@@ -7,7 +7,6 @@
 #include "app/label.h"
 #include "app/tool_bar.h"
 #include "browse/file_list_box.h"
-#include "picture/navigation_state.h"
 #include "picture/refresh_after_load.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
@@ -22,30 +21,6 @@ namespace {
 
 using test::ShownMainWindow;
 using test::TempFolder;
-
-TEST(NavigationState, EveryEnabledCommandHasAPictureToGoTo)
-{
-    struct Case {
-        int selected, count;
-        NavigationState expected;  // first, previous, next, last, atFirst, atLast
-    };
-    const Case cases[] = {
-        {0, 5, {false, false, true, true, true, false}},   // first of several
-        {2, 5, {true, true, true, true, false, false}},    // between
-        {4, 5, {true, true, false, false, false, true}},   // last of several
-        {0, 1, {false, false, false, false, true, true}},  // the only entry
-        {-1, 3, {true, false, true, true, true, false}},   // nothing selected, entries present
-        {-1, 0, {false, false, false, false, true, true}}, // nothing selected, empty list
-        {0, 2, {false, false, true, true, true, false}},
-        {1, 2, {true, true, false, false, false, true}},
-    };
-    for (const auto& c : cases) {
-        const NavigationState s = navigationState(c.selected, c.count);
-        EXPECT_EQ(s, c.expected) << c.selected << " of " << c.count;
-        EXPECT_EQ(s.atFirst, !s.previous);
-        EXPECT_EQ(s.atLast, !s.next);
-    }
-}
 
 class RefreshTest : public ::testing::Test {
 protected:
