@@ -9,6 +9,9 @@
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace vizorel::test {
 
 namespace {
@@ -24,6 +27,13 @@ void setStartValues()
     Form1 = nullptr;
     Form2 = nullptr;
     FailureDisplay::setObserver(nullptr);
+    // A window closed outside the event loop (the exit command) leaves Qt's quit request standing,
+    // and every later loop, a message box's too, would return at once. The application's own loop
+    // clears it when it starts and when it ends.
+    if (QCoreApplication::instance()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
 }
 
 }  // namespace
