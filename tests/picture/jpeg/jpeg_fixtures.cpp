@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -12,7 +13,12 @@
 
 namespace vizorel::test {
 
-Bytes encodeJpeg(const Encoding& e)
+namespace {
+
+// One compression into memory: `configure` runs after the defaults, `fillRow` gives each row.
+Bytes compress(int width, int height, int components, J_COLOR_SPACE space,
+               const std::function<void(jpeg_compress_struct&)>& configure,
+               const std::function<void(int y, std::vector<JSAMPLE>& row)>& fillRow)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -22,31 +28,16 @@ Bytes encodeJpeg(const Encoding& e)
     unsigned long outSize = 0;
     jpeg_mem_dest(&info, &out, &outSize);
 
-    info.image_width = static_cast<JDIMENSION>(e.width);
-    info.image_height = static_cast<JDIMENSION>(e.height);
-    using Space = Encoding::Space;
-    info.input_components = e.space == Space::Grey ? 1 : e.space == Space::Rgb ? 3 : 4;
-    info.in_color_space = e.space == Space::Grey ? JCS_GRAYSCALE : e.space == Space::Rgb ? JCS_RGB : JCS_CMYK;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
-    if (e.space == Space::Ycck)
-        jpeg_set_colorspace(&info, JCS_YCCK);
-    if (e.space == Space::Cmyk || e.space == Space::Ycck)
-        info.write_Adobe_marker = e.adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&info, e.quality, TRUE);
-    if (e.fullChroma)
-        for (int c = 0; c < info.num_components; ++c)
-            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    if (e.progressive)
-        jpeg_simple_progression(&info);
+    configure(info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(e.width * info.input_components));
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width * components));
     while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < e.width; ++x) {
-            const auto pixel = e.sample(x, y);
-            for (int c = 0; c < info.input_components; ++c)
-                row[static_cast<std::size_t>(x * info.input_components + c)] = pixel.at(static_cast<std::size_t>(c));
-        }
+        fillRow(static_cast<int>(info.next_scanline), row);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -55,6 +46,36 @@ Bytes encodeJpeg(const Encoding& e)
     jpeg_destroy_compress(&info);
     std::free(out);
     return bytes;
+}
+
+}  // namespace
+
+Bytes encodeJpeg(const Encoding& e)
+{
+    using Space = Encoding::Space;
+    const int components = e.space == Space::Grey ? 1 : e.space == Space::Rgb ? 3 : 4;
+    const J_COLOR_SPACE space = e.space == Space::Grey ? JCS_GRAYSCALE : e.space == Space::Rgb ? JCS_RGB : JCS_CMYK;
+    return compress(
+        e.width, e.height, components, space,
+        [&](jpeg_compress_struct& info) {
+            if (e.space == Space::Ycck)
+                jpeg_set_colorspace(&info, JCS_YCCK);
+            if (e.space == Space::Cmyk || e.space == Space::Ycck)
+                info.write_Adobe_marker = e.adobeMarker ? TRUE : FALSE;
+            jpeg_set_quality(&info, e.quality, TRUE);
+            if (e.fullChroma)
+                for (int c = 0; c < info.num_components; ++c)
+                    info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+            if (e.progressive)
+                jpeg_simple_progression(&info);
+        },
+        [&](int y, std::vector<JSAMPLE>& row) {
+            for (int x = 0; x < e.width; ++x) {
+                const auto pixel = e.sample(x, y);
+                for (int c = 0; c < components; ++c)
+                    row[static_cast<std::size_t>(x * components + c)] = pixel.at(static_cast<std::size_t>(c));
+            }
+        });
 }
 
 Bytes smallJpeg()
@@ -68,41 +89,24 @@ Bytes smallJpeg()
 
 Bytes encodeComponents(const ComponentEncoding& e)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-
-    info.image_width = static_cast<JDIMENSION>(e.width);
-    info.image_height = static_cast<JDIMENSION>(e.height);
-    info.input_components = e.components;
-    info.in_color_space = JCS_UNKNOWN;
-    jpeg_set_defaults(&info);
     // A sequential file may hold at most four components in one scan: one scan each.
     std::vector<jpeg_scan_info> scans(static_cast<std::size_t>(e.components));
     for (int c = 0; c < e.components; ++c)
         scans[static_cast<std::size_t>(c)] = {1, {c}, 0, 63, 0, 0};
-    if (e.progressive) {
-        jpeg_simple_progression(&info);
-    } else {
-        info.scan_info = scans.data();
-        info.num_scans = e.components;
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(e.width * e.components));
-    while (info.next_scanline < info.image_height) {
-        for (std::size_t i = 0; i < row.size(); ++i)
-            row[i] = static_cast<JSAMPLE>(i * 7 + info.next_scanline * 13);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes bytes(out, out + outSize);
-    jpeg_destroy_compress(&info);
-    std::free(out);
+    const Bytes bytes = compress(
+        e.width, e.height, e.components, JCS_UNKNOWN,
+        [&](jpeg_compress_struct& info) {
+            if (e.progressive) {
+                jpeg_simple_progression(&info);
+            } else {
+                info.scan_info = scans.data();
+                info.num_scans = e.components;
+            }
+        },
+        [](int y, std::vector<JSAMPLE>& row) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<JSAMPLE>(i * 7 + static_cast<std::size_t>(y) * 13);
+        });
     return e.severalScans ? bytes : firstScanOnly(bytes);
 }
 
