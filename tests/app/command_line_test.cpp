@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, testing::Values(
     ParseCase{"help after -- is a name", {"--", "--help"}, Action::Run, "--help", {}},
     ParseCase{"a lone dash is a name", {"-"}, Action::Run, "-", {}},
     ParseCase{"an empty argument is a path", {""}, Action::Run, "", {}}),
-    [](const testing::TestParamInfo<ParseCase>& info) {
-        std::string name;
-        for (const char c : std::string(info.param.what))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    test::caseName<ParseCase>);
 
 TEST(CommandLineTexts, HelpNamesTheArgumentAndVersionTheRelease)
 {
@@ -102,12 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayProblem, testing::Values(
     DisplayCase{"xcb with options", {{"QT_QPA_PLATFORM", "xcb:nograb"}, {"DISPLAY", ":1"}}, true, nullptr},
     DisplayCase{"a fallback after xcb", {{"QT_QPA_PLATFORM", "xcb;offscreen"}}, false, nullptr},
     DisplayCase{"Wayland chosen", {{"QT_QPA_PLATFORM", "wayland"}}, false, nullptr}),
-    [](const testing::TestParamInfo<DisplayCase>& info) {
-        std::string name;
-        for (const char c : std::string(info.param.what))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    test::caseName<DisplayCase>);
 
 }  // namespace
 }  // namespace vizorel

@@ -9,6 +9,7 @@
 #include "browse/file_list_box.h"
 #include "picture/format_table.h"
 #include "platform/current_directory.h"
+#include "support/case_name.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
@@ -114,12 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartPathTest, testing::Values(
     StartCase{"a hidden picture", "pics/.hidden.jpg", "", "", "Cannot open file \"@/pics/.hidden.jpg\". Not a picture the file list shows."},
     StartCase{"a JPEG the mask leaves out", "pics/photo.jpeg", "", "", "Cannot open file \"@/pics/photo.jpeg\". Not a picture the file list shows."},
     StartCase{"a FIFO", "pics/pipe.jpg", "", "", "Cannot open file \"@/pics/pipe.jpg\". Not a regular file."}),
-    [](const testing::TestParamInfo<StartCase>& info) {
-        std::string name;
-        for (const char c : std::string(info.param.what))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    test::caseName<StartCase>);
 
 }  // namespace
 }  // namespace vizorel

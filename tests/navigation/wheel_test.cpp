@@ -9,6 +9,7 @@
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
+#include "support/case_name.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
@@ -16,20 +17,10 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 namespace vizorel {
 namespace {
-
-// A case's description as a test name.
-std::string nameOf(const char* what)
-{
-    std::string name;
-    for (const char* c = what; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
 
 using test::ShownMainWindow;
 using test::TempFolder;
@@ -64,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, WheelWithKeys, testing::Values(
     HeldKeysCase{"Alt, where it stays upright", Qt::AltModifier, {0, -120}, 0},
     // A wheel tilted sideways is no turn toward or away from the user.
     HeldKeysCase{"a sideways tilt", Qt::NoModifier, {-120, 0}, -1}),
-    [](const testing::TestParamInfo<HeldKeysCase>& info) { return nameOf(info.param.what); });
+    test::caseName<HeldKeysCase>);
 
 TEST(Wheel, AltAndATurnAwayStepsBack)
 {
@@ -113,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Turns, WheelOverThePictureArea, testing::Values(
     PictureAreaCase{"tall, over the picture", 60, 1500, {0, -120}, Qt::NoModifier, true},
     PictureAreaCase{"tall, beside the picture", 60, 1500, {0, -120}, Qt::NoModifier, false},
     PictureAreaCase{"wide, Alt held as X11 reports it", 1500, 60, {-120, 0}, Qt::AltModifier, true}),
-    [](const testing::TestParamInfo<PictureAreaCase>& info) { return nameOf(info.param.what); });
+    test::caseName<PictureAreaCase>);
 
 TEST(Wheel, OverTheDriveSelectorStepsAndKeepsTheDrive)
 {
