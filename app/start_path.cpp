@@ -32,21 +32,6 @@ std::string shownPath(const std::string& path)
     throw EFOpenError(messages::cannotOpenFile(shownPath(path), reason));
 }
 
-// What the file list shows of a folder: names that are not hidden and fit one of its patterns.
-bool listShows(const std::string& name)
-{
-    if (name.empty() || name.front() == '.')
-        return false;
-    const std::string mask = TFileListBox::mask();
-    for (std::size_t start = 0; start <= mask.size();) {
-        const std::size_t end = std::min(mask.find(';', start), mask.size());
-        if (matchesPattern(name, std::string_view(mask).substr(start, end - start)))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 std::string enterOrFail(const std::string& path)
 {
     struct stat status {};
@@ -62,7 +47,7 @@ std::string enterOrFail(const std::string& path)
     const std::size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (!listShows(name)) {
+    if (!listsName(name, TFileListBox::mask())) {
         const std::string extension = extensionOf(name);
         if (!findFormatByExtension(extension))
             throw EInvalidGraphic(messages::unknownExtension(extension));

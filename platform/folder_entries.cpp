@@ -54,6 +54,11 @@ std::vector<Pattern> patternsOf(std::string_view mask)
     return patterns;
 }
 
+bool isHidden(std::string_view name)
+{
+    return name.empty() || name.front() == '.';
+}
+
 }  // namespace
 
 bool matchesPattern(std::string_view name, std::string_view pattern)
@@ -95,7 +100,7 @@ std::vector<std::string> matchingFileNames(const std::string& folder, std::strin
     const std::vector<Pattern> patterns = patternsOf(mask);
     while (const dirent* entry = readdir(listing.get())) {
         const std::string_view name(entry->d_name);
-        if (name.empty() || name.front() == '.')
+        if (isHidden(name))
             continue;
         int fits = 0;
         for (const Pattern& pattern : patterns)
@@ -106,6 +111,14 @@ std::vector<std::string> matchingFileNames(const std::string& folder, std::strin
             names.emplace_back(name);
     }
     return names;
+}
+
+bool listsName(std::string_view name, std::string_view mask)
+{
+    if (isHidden(name))
+        return false;
+    const std::vector<Pattern> patterns = patternsOf(mask);
+    return std::any_of(patterns.begin(), patterns.end(), [&](const Pattern& pattern) { return pattern.fits(name); });
 }
 
 }  // namespace vizorel

@@ -16,4 +16,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 // and left out. Unsorted. A folder that cannot be listed gives no names.
 std::vector<std::string> matchingFileNames(const std::string& folder, std::string_view mask);
 
+// Whether that listing would show a file of this name: not hidden, fitting a pattern of `mask`.
+bool listsName(std::string_view name, std::string_view mask);
+
 }  // namespace vizorel
