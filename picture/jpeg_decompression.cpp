@@ -90,6 +90,8 @@ static void watchProgress(j_common_ptr common)
     }
     if (watch->work > watch->bound)
         ERREXIT(info, JERR_BAD_PROGRESSION);
+    if (watch->stop && watch->stop->load(std::memory_order_relaxed))
+        ERREXIT(info, JERR_UNKNOWN_MARKER);  // never shown: the owner knows it asked
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 // library ran out of memory); its warnings are ignored. Only the picture library's own sources
 // include this header.
 
+#include <atomic>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +22,13 @@ struct JpegErrorManager {
     std::jmp_buf jump;
 };
 // Counts the blocks each scan passes over as libjpeg reaches it, and stops a decode that exceeds
-// its bound.
+// its bound, or that its owner asked to stop.
 struct JpegScanWatch {
     jpeg_progress_mgr pub;
     std::uint64_t bound;
     std::uint64_t work;
     int scansCounted;
+    const std::atomic<bool>* stop;
 };
 struct JpegMemorySource {
     jpeg_source_mgr pub;
@@ -49,6 +51,10 @@ public:
     // a broken scan script) when the file's scans would demand more work than scanWorkBound allows,
     // before any of it is done, and keeps the decode to that bound as it goes.
     void boundScanWork();
+
+    // Ends the decode with a library error as soon as `stop` is set: libjpeg reports its progress
+    // every few rows, also while it reads a progressive file's scans.
+    void stopWhen(const std::atomic<bool>* stop) { scans_.stop = stop; }
 
     // Runs `step`, a function that calls libjpeg, and raises libjpeg's fatal error if there is one.
     // NOTE: libjpeg is C and cannot be unwound through, so error_exit longjmps back here and the

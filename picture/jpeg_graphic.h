@@ -1,12 +1,15 @@
 #pragma once
 // A JPEG image: the whole file held in memory with the size its header gives, decoded to pixels the
-// first time it is drawn, and only then.
+// first time it is drawn, and only then: at the draw, or on another thread that the draw waits for
+// no longer than it takes to show the rows already there.
 
 #include "picture/graphic.h"
+#include "picture/jpeg_decoding.h"
 #include "picture/memory_block.h"
 
 #include <QImage>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,36 +17,43 @@
 
 namespace vizorel {
 
-// The pixel form the decode writes: colour images as 24-bit blue-green-red rows, unless the display
-// has 8 or fewer bits; greyscale images always as 8-bit indexes into a palette of 236 greys.
-enum class JpegOutput { TrueColour, EightBit };
-
 class JpegGraphic final : public Graphic {
 public:
     // `file` holds `fileSize` bytes, every byte of the file; `width` and `height` are its header's.
     JpegGraphic(MemoryBlock file, std::size_t fileSize, int width, int height, JpegOutput output);
 
-    // The header's size until the first draw, the decoded image's size from then on (0 x 0 when the
+    // The header's size until the decode ends, the decoded image's size from then on (0 x 0 when the
     // decode failed before the image was sized).
     int width() const override;
     int height() const override;
+    // Decodes first unless a decode is under way elsewhere; then paints the rows there so far.
     void draw(QPainter& painter, QPoint origin, const QRect& exposed) override;
     ReusableMemory releaseMemory() override;
     void offerPixelMemory(MemoryBlock memory) override;
 
     // What the first draw does: decodes once, raising "JPEG error #%d" or "Out of memory" when that
-    // fails; later calls do nothing.
-    void decode();
+    // fails; later calls do nothing. With `stop`, a stop asked for ends the decode with
+    // DecodeStopped, and the graphic is then only destroyed.
+    void decode(const std::atomic<bool>* stop = nullptr);
     bool decoded() const { return decoded_; }
+
+    // The decode handed to another thread: it takes the file and pixel memory with it until
+    // finishDecodeElsewhere() takes the result back (raising the decode's failure, once). Meanwhile
+    // the graphic draws the rows decoded so far.
+    std::shared_ptr<JpegDecoding> decodeElsewhere(const std::atomic<bool>* stop);
+    const JpegDecoding* decodingElsewhere() const { return elsewhere_.get(); }
+    void finishDecodeElsewhere();
+
     // Null until decoded; empty or partly filled after a failed decode. Its pixels are the graphic's
     // and live only as long as the graphic.
     const QImage& image() const { return image_; }
     std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
+    // The bytes the graphic holds: its file copy and its pixels.
+    std::size_t memoryUse() const { return file_.capacity() + pixels_.capacity(); }
 
 private:
-    void decodeInto();
-    void paint(QPainter& painter, QPoint origin, const QRect& exposed) const;
-    void blankRowsFrom(int row);
+    void adopt(JpegDecoding& decoding);
+    void paint(QPainter& painter, QPoint origin, const QRect& exposed, const QImage& image) const;
 
     MemoryBlock file_;
     std::size_t fileSize_;
@@ -51,8 +61,12 @@ private:
     int headerHeight_;
     JpegOutput output_;
     bool decoded_ = false;
+    std::shared_ptr<JpegDecoding> elsewhere_;
     MemoryBlock pixels_;
     QImage image_;  // over pixels_; declared after it so that it goes first
 };
+
+// What a decode that was asked to stop raises; no failure of the picture's.
+struct DecodeStopped {};
 
 }  // namespace vizorel

@@ -1,0 +1,63 @@
+#pragma once
+// One decode of a JPEG file held in memory into pixel memory, on whichever thread runs it. The rows
+// are published as libjpeg writes them, so that another thread may show those already there, and a
+// stop asked for from any thread ends the decode at the next scanline.
+
+#include "picture/memory_block.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <span>
+
+namespace vizorel {
+
+// The pixel form the decode writes: colour images as 24-bit blue-green-red rows, unless the display
+// has 8 or fewer bits; greyscale images always as 8-bit indexes into a palette of 236 greys.
+enum class JpegOutput { TrueColour, EightBit };
+
+class JpegDecoding {
+public:
+    enum class Outcome { Complete, Failed, Stopped };
+
+    // Takes the file's memory (`fileSize` bytes of it hold the file) and memory the pixels may go
+    // into; both are given back by takeResult(). `stop`, when given, is read between scanlines.
+    JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput output, MemoryBlock pixels,
+                 const std::atomic<bool>* stop = nullptr);
+
+    // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
+    // not reach are then white.
+    Outcome run();
+
+    // From any thread while run() goes: rows 0 .. rowsReady() - 1 of rowsSoFar() are final; nothing
+    // is sized while rowsReady() is 0.
+    int rowsReady() const { return rowsReady_.load(std::memory_order_acquire); }
+    const QImage& rowsSoFar() const { return image_; }
+
+    // After run() has returned, on the thread that owns the result.
+    struct Result {
+        MemoryBlock file;
+        std::size_t fileSize = 0;
+        MemoryBlock pixels;
+        QImage image;  // over `pixels`; null when the decode failed before the image was sized
+        std::exception_ptr failure;
+    };
+    Result takeResult();
+
+private:
+    void decode();
+    void blankRowsFrom(int row);
+
+    MemoryBlock file_;
+    std::size_t fileSize_;
+    JpegOutput output_;
+    MemoryBlock pixels_;
+    const std::atomic<bool>* stop_;
+    QImage image_;  // over pixels_
+    std::atomic<int> rowsReady_{0};
+    std::exception_ptr failure_;
+};
+
+}  // namespace vizorel
