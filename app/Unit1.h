@@ -30,6 +30,7 @@ class TLabel;
 class TScrollBox;
 class TToolBar;
 class WheelTotal;
+class DecodeAhead;
 }  // namespace vizorel
 
 class TForm1 : public QMainWindow {
@@ -92,6 +93,9 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Readies the neighbours of the picture shown (navigation/).
+    vizorel::DecodeAhead& decodeAhead() { return *decodeAhead_; }
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -108,6 +112,7 @@ private:
     QScrollArea* clientScroll_ = nullptr;  // the window scrolls its own content
     QWidget* content_ = nullptr;
     std::unique_ptr<vizorel::WheelTotal> wheel_;
+    std::unique_ptr<vizorel::DecodeAhead> decodeAhead_;  // the neighbours of the picture shown
     std::optional<vizorel::FailureDisplay::Postponed> folderPress_;  // while the folder list handles a press
     std::optional<std::string> startFolderFailure_;  // getcwd's message when the start folder was gone
     bool listsCreated_ = false;

@@ -40,6 +40,19 @@ int pictureStart(DeviceSpan control, DeviceSpan parent, int picture, bool centre
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     picture_.setChangeNotice([this] { update(); });
+    picture_.setRowsNotice([this](int first, int end) { updateRows(first, end); });
+    picture_.decodeInBackground([this](std::exception_ptr failure) { dispatchLater(this, failure); },
+                                [this] { emit pictureSettled(); });
+}
+
+void TImage::updateRows(int first, int end)
+{
+    // In device pixels from the picture's origin; a logical pixel more each side covers the rounding.
+    const double ratio = devicePixelRatioF();
+    const QPoint origin = pictureOrigin();
+    const int top = static_cast<int>(std::floor((origin.y() + first) / ratio)) - 1;
+    const int bottom = static_cast<int>(std::ceil((origin.y() + end) / ratio)) + 1;
+    update(0, top, width(), bottom - top);
 }
 
 void TImage::setCenter(bool on)

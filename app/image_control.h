@@ -24,6 +24,10 @@ public:
     // Where the picture's top-left corner stands in the control, in device pixels.
     QPoint pictureOrigin() const;
 
+signals:
+    // The decode of the picture shown has ended, on the decoding thread.
+    void pictureSettled();
+
 protected:
     bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -32,6 +36,7 @@ protected:
 private:
     bool centredAcross(double ratio) const;
     bool centredDown(double ratio) const;
+    void updateRows(int first, int end);
 
     Picture picture_;
     bool center_ = false;

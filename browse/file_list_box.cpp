@@ -85,7 +85,11 @@ int TFileListBox::indexOf(const std::string& name) const
 
 std::string TFileListBox::fileName() const
 {
-    const int row = itemIndex();
+    return fileNameAt(itemIndex());
+}
+
+std::string TFileListBox::fileNameAt(int row) const
+{
     if (row < 0 || static_cast<std::size_t>(row) >= names_.size())
         return {};
     return joinPath(directory_, names_[static_cast<std::size_t>(row)]);

@@ -35,6 +35,8 @@ public:
     void setItemIndex(int k);
     // The selected file's full path as bytes; empty when nothing is selected.
     std::string fileName() const;
+    // The full path of entry `row`; empty outside 0..count()-1.
+    std::string fileNameAt(int row) const;
 
     // The row of the entry with that name, letter for letter; -1 when the list does not hold it.
     int indexOf(const std::string& name) const;

@@ -6,9 +6,12 @@
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
+#include "navigation/decode_ahead.h"
 #include "picture/refresh_after_load.h"
 
 #include <QToolButton>
+
+#include <string>
 
 void TForm1::DriveComboBox1Change(QObject* /*Sender*/)
 {
@@ -25,7 +28,10 @@ void TForm1::DirectoryListBox1Open(QObject* /*Sender*/)
 void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)
 {
     // The folder opened last, not the entry just highlighted.
+    const std::string left = FileListBox1->directory();
     FileListBox1->setDirectory(DirectoryListBox1->directory());
+    if (FileListBox1->directory() != left)
+        decodeAhead().folderLeft();
     FileListBox1->reread();
     ToolButton2->setEnabled(true);
     ToolButton3->setEnabled(true);

@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "app/image_control.h"
 #include "browse/file_list_box.h"
+#include "navigation/decode_ahead.h"
 #include "picture/refresh_after_load.h"
 
 namespace {
@@ -12,6 +13,7 @@ void showSelected()
 {
     Form1->Image1->picture().loadFromFile(Form1->FileListBox1->fileName());
     RefreshAfterLoad();
+    Form1->decodeAhead().shown(Form1->FileListBox1->itemIndex());
 }
 
 void selectAndShow(int position)

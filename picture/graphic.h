@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <cstddef>
+
 class QPainter;
 
 namespace vizorel {
@@ -32,6 +34,11 @@ public:
     };
     virtual ReusableMemory releaseMemory() { return {}; }
     virtual void offerPixelMemory(MemoryBlock) {}
+
+    // Every pixel is there and nothing failed: it can be shown again as it is.
+    virtual bool complete() const { return true; }
+    // The memory the graphic holds, about.
+    virtual std::size_t memoryUse() const { return 0; }
 };
 
 }  // namespace vizorel

@@ -91,6 +91,7 @@ void JpegGraphic::adopt(JpegDecoding& decoding)
     fileSize_ = result.fileSize;
     pixels_ = std::move(result.pixels);
     image_ = std::move(result.image);
+    failed_ = result.failure != nullptr;
     if (result.failure)
         std::rethrow_exception(result.failure);
 }

@@ -48,8 +48,8 @@ public:
     // and live only as long as the graphic.
     const QImage& image() const { return image_; }
     std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
-    // The bytes the graphic holds: its file copy and its pixels.
-    std::size_t memoryUse() const { return file_.capacity() + pixels_.capacity(); }
+    bool complete() const override { return decoded_ && !failed_; }
+    std::size_t memoryUse() const override { return file_.capacity() + pixels_.capacity(); }
 
 private:
     void adopt(JpegDecoding& decoding);
@@ -61,6 +61,7 @@ private:
     int headerHeight_;
     JpegOutput output_;
     bool decoded_ = false;
+    bool failed_ = false;
     std::shared_ptr<JpegDecoding> elsewhere_;
     MemoryBlock pixels_;
     QImage image_;  // over pixels_; declared after it so that it goes first

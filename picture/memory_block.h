@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace vizorel {
 
@@ -19,6 +20,17 @@ struct MemoryBlockRelease {
 class MemoryBlock {
 public:
     MemoryBlock() = default;
+    // A block moved from is empty, and suits nothing.
+    MemoryBlock(MemoryBlock&& other) noexcept
+        : bytes_(std::move(other.bytes_)), capacity_(std::exchange(other.capacity_, 0))
+    {
+    }
+    MemoryBlock& operator=(MemoryBlock&& other) noexcept
+    {
+        bytes_ = std::move(other.bytes_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
 
     // At least `bytes` bytes, not initialised; std::bad_alloc when they cannot be had.
     static MemoryBlock allocate(std::size_t bytes);

@@ -1,23 +1,53 @@
 #include "picture/picture.h"
 
+#include "picture/ahead_decode.h"
 #include "picture/byte_source.h"
+#include "picture/decode_worker.h"
 #include "picture/file_source.h"
 #include "picture/limited_source.h"
 #include "picture/memory_source.h"
 #include "picture/format_table.h"
 #include "picture/graphic.h"
+#include "picture/jpeg_graphic.h"
+#include "picture/jpeg_scan_work.h"
+#include "picture/picture_memory_limit.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
 #include "platform/little_endian.h"
 #include "platform/regular_file.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace vizorel {
 
+namespace {
+
+// How often the rows of a decode elsewhere are shown: a frame.
+constexpr int rowsIntervalMs = 16;
+
+bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+}  // namespace
+
 Picture::Picture() = default;
-Picture::~Picture() = default;
+
+Picture::~Picture()
+{
+    // The running piece of work is waited for: ask it to stop first.
+    if (shownStop_)
+        shownStop_->store(true);
+    if (ahead_)
+        ahead_->stop.store(true);
+    worker_.reset();
+}
 
 void Picture::loadFromFile(const std::string& path)
 {
@@ -30,7 +60,38 @@ void Picture::loadFromFile(const std::string& path)
     if (!file.descriptor)
         throw EFOpenError(messages::cannotOpenFile(absolutePath(path), file.failure));
     FileSource source(file.descriptor.get(), file.size);
-    replace(readGraphicOrFail(row->kind, source));
+    if (!worker_) {
+        replace(readGraphicOrFail(row->kind, source));
+        return;
+    }
+    // The user has moved: what was being made ready may no longer be wanted.
+    stopAhead();
+    std::string full = absolutePath(path);
+    std::unique_ptr<Graphic> graphic = loadReady(row->kind, source, ready_.take(full));
+    replace(std::move(graphic), std::move(full));
+}
+
+std::unique_ptr<Graphic> Picture::loadReady(GraphicKind kind, ByteSource& in, std::unique_ptr<Graphic> ready)
+{
+    if (!ready)
+        return readGraphicOrFail(kind, in);
+    // The file is read as by any load, and what was made ready of it stands only if its bytes are
+    // still the file's.
+    std::unique_ptr<Graphic> fresh;
+    try {
+        fresh = readGraphicOrFail(kind, in);
+    } catch (...) {
+        recycle(std::move(ready));
+        throw;
+    }
+    const auto* readyJpeg = dynamic_cast<const JpegGraphic*>(ready.get());
+    const auto* freshJpeg = dynamic_cast<const JpegGraphic*>(fresh.get());
+    if (readyJpeg && freshJpeg && sameBytes(readyJpeg->file(), freshJpeg->file())) {
+        recycle(std::move(fresh));
+        return ready;
+    }
+    recycle(std::move(ready));
+    return fresh;
 }
 
 void Picture::readStoredRecord(ByteSource& in)
@@ -72,8 +133,173 @@ int Picture::height() const
 
 void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
 {
-    if (graphic_)
-        graphic_->draw(painter, origin, exposed);
+    if (!graphic_)
+        return;
+    auto* jpeg = dynamic_cast<JpegGraphic*>(graphic_.get());
+    if (jpeg && !jpeg->decoded() && !jpeg->decodingElsewhere() && !decodesAtOnce(*jpeg))
+        decodeElsewhere(*jpeg);
+    graphic_->draw(painter, origin, exposed);
+}
+
+void Picture::decodeInBackground(std::function<void(std::exception_ptr)> failureNotice, std::function<void()> settledNotice)
+{
+    failureNotice_ = std::move(failureNotice);
+    settledNotice_ = std::move(settledNotice);
+    if (worker_)
+        return;
+    rowsTimer_ = std::make_unique<QTimer>();
+    rowsTimer_->setInterval(rowsIntervalMs);
+    QObject::connect(rowsTimer_.get(), &QTimer::timeout, [this] { showNewRows(); });
+    worker_ = std::make_unique<DecodeWorker>();
+}
+
+bool Picture::settled() const
+{
+    const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
+    return !jpeg || jpeg->decoded();
+}
+
+bool Picture::decodesAtOnce(const JpegGraphic& jpeg) const
+{
+    if (!worker_)
+        return true;
+    // A small picture of few scans decodes in a few milliseconds, less than handing it over and
+    // painting it twice would cost.
+    constexpr std::uint64_t fewPixels = std::uint64_t{1} << 18;
+    constexpr std::size_t smallFile = std::size_t{1} << 20;
+    constexpr std::uint64_t fewComponentScans = 64;
+    if (std::uint64_t(jpeg.width()) * std::uint64_t(jpeg.height()) > fewPixels || jpeg.file().size() > smallFile)
+        return false;
+    return scanWork(jpeg.file(), [](int) { return std::uint64_t{1}; }) <= fewComponentScans;
+}
+
+void Picture::decodeElsewhere(JpegGraphic& jpeg)
+{
+    stopAhead();  // the picture shown comes first
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<JpegDecoding> decoding = jpeg.decodeElsewhere(stop.get());
+    shownStop_ = stop;
+    rowsShown_ = 0;
+    worker_->post([decoding, stop] { decoding->run(); }, [this, decoding] { decodeEnded(decoding); });
+    rowsTimer_->start();
+}
+
+void Picture::showNewRows()
+{
+    const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
+    const JpegDecoding* decoding = jpeg ? jpeg->decodingElsewhere() : nullptr;
+    if (!decoding) {
+        rowsTimer_->stop();
+        return;
+    }
+    const int rows = decoding->rowsReady();
+    if (rows > rowsShown_ && rowsNotice_)
+        rowsNotice_(rowsShown_, rows);
+    rowsShown_ = std::max(rows, rowsShown_);
+}
+
+void Picture::decodeEnded(const std::shared_ptr<JpegDecoding>& decoding)
+{
+    auto* jpeg = dynamic_cast<JpegGraphic*>(graphic_.get());
+    if (!jpeg || jpeg->decodingElsewhere() != decoding.get()) {
+        // Stopped for another picture: only its memory comes back.
+        JpegDecoding::Result left = decoding->takeResult();
+        recycle(std::move(left.pixels));
+        if (!spareFile_)
+            spareFile_ = std::move(left.file);
+        return;
+    }
+    shownStop_.reset();
+    rowsTimer_->stop();
+    std::exception_ptr failure;
+    try {
+        jpeg->finishDecodeElsewhere();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (changeNotice_)
+        changeNotice_();
+    if (failure && failureNotice_)
+        failureNotice_(failure);
+    if (settledNotice_)
+        settledNotice_();
+}
+
+void Picture::prepareAhead(std::vector<std::string> paths)
+{
+    if (!worker_)
+        return;
+    if (paths.size() > ReadyPictures::most)
+        paths.resize(ReadyPictures::most);
+    wanted_ = std::move(paths);
+    tried_.clear();
+    for (auto& gone : ready_.keepOnly(wanted_))
+        recycle(std::move(gone));
+    if (ahead_ && std::find(wanted_.begin(), wanted_.end(), ahead_->path) == wanted_.end())
+        stopAhead();
+    startAhead();
+}
+
+void Picture::forgetAhead()
+{
+    stopAhead();
+    ++generation_;  // what is still running comes back only to be dropped
+    wanted_.clear();
+    tried_.clear();
+    ready_.takeAll();
+    sparePixels_ = MemoryBlock();
+    path_.clear();  // nor is the picture shown kept once left
+}
+
+void Picture::stopAhead()
+{
+    // Its ending still comes, and brings its memory back.
+    if (ahead_)
+        ahead_->stop.store(true);
+}
+
+void Picture::startAhead()
+{
+    if (ahead_ || !worker_ || !settled())
+        return;
+    const auto next = std::find_if(wanted_.begin(), wanted_.end(), [this](const std::string& path) {
+        return !ready_.holds(path) && path != path_ && std::find(tried_.begin(), tried_.end(), path) == tried_.end();
+    });
+    if (next == wanted_.end())
+        return;
+    const FormatRow* row = findFormatByExtension(extensionOf(*next));
+    if (!row) {
+        tried_.push_back(*next);
+        startAhead();
+        return;
+    }
+    // Within the one bound, beside the picture shown and those kept.
+    const std::size_t limit = pictureMemoryLimit();
+    const std::size_t used = (graphic_ ? graphic_->memoryUse() : 0) + ready_.memoryUse();
+    const std::size_t room = used < limit ? limit - used : 0;
+    ahead_ = std::make_shared<AheadDecode>(*next, row->kind, room, std::move(sparePixels_));
+    ahead_->generation = generation_;
+    worker_->post([job = ahead_] { job->run(); }, [this, job = ahead_] { aheadEnded(job); });
+}
+
+void Picture::aheadEnded(const std::shared_ptr<AheadDecode>& job)
+{
+    ahead_.reset();
+    if (job->generation != generation_) {
+        startAhead();
+        return;
+    }
+    recycle(std::move(job->pixels));
+    const bool wanted = std::find(wanted_.begin(), wanted_.end(), job->path) != wanted_.end();
+    if (job->graphic && wanted && !job->stop.load() && job->path != path_) {
+        for (auto& gone : ready_.keep(job->path, std::move(job->graphic)))
+            recycle(std::move(gone));
+    } else {
+        if (!job->graphic && !job->stop.load())
+            tried_.push_back(job->path);
+        recycle(std::move(job->graphic));
+    }
+    startAhead();
 }
 
 std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource& in)
@@ -85,15 +311,42 @@ std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource
     }
 }
 
-void Picture::replace(std::unique_ptr<Graphic> graphic)
+void Picture::recycle(std::unique_ptr<Graphic> graphic)
 {
-    if (graphic_) {
-        Graphic::ReusableMemory left = graphic_->releaseMemory();
-        if (graphic)
-            graphic->offerPixelMemory(std::move(left.pixels));
+    if (!graphic)
+        return;
+    Graphic::ReusableMemory left = graphic->releaseMemory();
+    recycle(std::move(left.pixels));
+    if (left.file)
         spareFile_ = std::move(left.file);
+}
+
+void Picture::recycle(MemoryBlock pixels)
+{
+    if (pixels)
+        sparePixels_ = std::move(pixels);
+}
+
+void Picture::replace(std::unique_ptr<Graphic> graphic, std::string path)
+{
+    if (shownStop_) {
+        // Its decode stops at the next scanline; its memory comes back with its ending.
+        shownStop_->store(true);
+        shownStop_.reset();
     }
+    if (graphic_) {
+        // The picture just left stays ready for a step back.
+        if (worker_ && !path_.empty() && path_ != path && graphic_->complete()) {
+            for (auto& gone : ready_.keep(path_, std::move(graphic_)))
+                recycle(std::move(gone));
+        } else {
+            recycle(std::move(graphic_));
+        }
+    }
+    if (graphic && !graphic->complete())
+        graphic->offerPixelMemory(std::move(sparePixels_));
     graphic_ = std::move(graphic);
+    path_ = std::move(path);
     if (changeNotice_)
         changeNotice_();
 }

@@ -1,0 +1,35 @@
+#pragma once
+// One file made ready on the decoding thread: read and decoded whole, as its load and first draw
+// would. It shows no message: a file that fails is simply not ready, and says why when it is loaded.
+
+#include "picture/graphic.h"
+#include "picture/memory_block.h"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace vizorel {
+
+enum class GraphicKind;
+
+struct AheadDecode {
+    AheadDecode(std::string path, GraphicKind kind, std::size_t memoryBound, MemoryBlock pixels)
+        : path(std::move(path)), kind(kind), memoryBound(memoryBound), pixels(std::move(pixels))
+    {
+    }
+
+    // On the decoding thread; never raises.
+    void run();
+
+    const std::string path;  // full
+    const GraphicKind kind;
+    const std::size_t memoryBound;  // what the picture may take beside those shown and kept
+    MemoryBlock pixels;             // memory the pixels may go into; what is left of it after run()
+    std::atomic<bool> stop{false};
+    unsigned generation = 0;  // the owner's, when the job was made
+    std::unique_ptr<Graphic> graphic;  // after run(): the picture, complete; null when not ready
+};
+
+}  // namespace vizorel
