@@ -64,8 +64,10 @@ public:
     void prepareAhead(std::vector<std::string> paths);
     // Stops decoding ahead and gives back the memory of everything made ready.
     void forgetAhead();
-    // The full paths made ready so far.
+    // Whether the file at that full path is ready.
     bool isReady(const std::string& path) const { return ready_.holds(path); }
+    // A file is being made ready on the decoding thread.
+    bool preparingAhead() const { return ahead_ != nullptr; }
 
 private:
     std::unique_ptr<Graphic> readGraphicOrFail(GraphicKind kind, ByteSource& in);
