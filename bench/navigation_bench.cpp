@@ -1,9 +1,15 @@
 // Stepping through a folder of twenty 24 MP JPEGs with the next button, from the command to the
-// picture painted, beside reading and decoding the same files bare with libjpeg.
+// picture complete and painted, beside reading and decoding the same files bare with libjpeg; the
+// next picture after a rest (JPEG and bitmap), five quick wheel notches, a click far away, and how
+// long the window goes without answering while a 65500 x 65500 file decodes. CPU is the process's,
+// the decoding thread's included.
 //
 //   build/bench/navigation_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "app/Unit1.h"
+#include "app/image_control.h"
+#include "picture/jpeg_graphic.h"
+#include "picture/picture.h"
 #include "app/Unit2.h"
 #include "browse/file_list_box.h"
 #include "picture/format_table.h"
@@ -14,6 +20,8 @@
 #include "resources/images.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QToolButton>
@@ -25,7 +33,12 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -62,6 +75,77 @@ const std::string& folder()
     }();
     return path;
 }
+
+// Six 24 MP 24-bit bitmaps of the same content, each of another tint.
+const std::string& bitmapFolder()
+{
+    static const std::string path = [] {
+        const std::string dir = (std::filesystem::temp_directory_path() / "vizorel-bench-navigation-bmp").string();
+        std::filesystem::create_directories(dir);
+        for (int n = 0; n < 6; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/photo%02d.bmp", n);
+            const std::string file = dir + name;
+            if (std::filesystem::exists(file))
+                continue;
+            QImage image(width, height, QImage::Format_RGB888);
+            image.fill(QColor(40 * n, 200 - 30 * n, 90));
+            image.save(QString::fromStdString(file), "BMP");
+        }
+        return dir;
+    }();
+    return path;
+}
+
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs the event loop until the picture shown is complete, then once more for its paint.
+void untilSettled(TForm1& form)
+{
+    while (!form.Image1->picture().settled())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
+
+void runEventsFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[static_cast<std::size_t>(p * double(values.size() - 1) + 0.5)];
+}
+
+// The main window on the offscreen platform in `dir`, nothing selected.
+struct Viewer {
+    explicit Viewer(const std::string& dir) : form((vizorel::changeDirectory(dir), vizorel::initialPictureRecord()))
+    {
+        Form2 = &about;
+        form.show();
+        QApplication::processEvents();
+    }
+    ~Viewer() { Form2 = nullptr; }
+    void select(int row)
+    {
+        form.FileListBox1->setItemIndex(row);
+        form.FileListBox1Click(form.FileListBox1);
+    }
+    TForm1 form;
+    TForm2 about;
+};
 
 std::vector<std::string> files()
 {
@@ -132,18 +216,184 @@ void BM_NextThroughTheFolder(benchmark::State& state)
         RefreshAfterLoad();
         state.ResumeTiming();
         for (int n = 0; n < pictures; ++n) {
-            form.ToolButton4->click();  // the picture is painted before the command returns
-            QApplication::processEvents();
+            form.ToolButton4->click();
+            untilSettled(form);
         }
     }
     state.SetItemsProcessed(state.iterations() * pictures);
     Form2 = nullptr;
 }
 
+// From the command to the end of the paint that shows the next picture complete, after a rest of
+// 300 ms on the one before: the rest is when its neighbour is made ready.
+void nextAfterARest(benchmark::State& state, const std::string& dir, int count)
+{
+    vizorel::registerJpegFormats();
+    vizorel::fixJpegDefaults(24);
+    Viewer viewer(dir);
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.select(0);
+        untilSettled(viewer.form);
+        state.ResumeTiming();
+        for (int n = 1; n < count; ++n) {
+            state.PauseTiming();
+            runEventsFor(300);
+            state.ResumeTiming();
+            QElapsedTimer clock;
+            clock.start();
+            viewer.form.ToolButton4->click();
+            untilSettled(viewer.form);
+            latencies.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (std::getenv("VIZOREL_BENCH_VERBOSE")) std::fprintf(stderr, "step %d %.1f ms\n", n, latencies.back());
+        }
+    }
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p95_ms"] = percentile(latencies, 0.95);
+}
+
+void BM_NextJpegAfterARest(benchmark::State& state)
+{
+    folder();
+    nextAfterARest(state, folder(), pictures);
+}
+
+void BM_NextBitmapAfterARest(benchmark::State& state)
+{
+    nextAfterARest(state, bitmapFolder(), 6);
+}
+
+// Five notches 20 ms apart over 24 MP photos, until the last is complete: the CPU they cost.
+void BM_FiveQuickNotches(benchmark::State& state)
+{
+    folder();
+    vizorel::registerJpegFormats();
+    vizorel::fixJpegDefaults(24);
+    Viewer viewer(folder());
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.select(0);
+        untilSettled(viewer.form);
+        runEventsFor(300);  // and its neighbours made ready, which the notches then pass over
+        viewer.form.Image1->picture().forgetAhead();
+        state.ResumeTiming();
+        const double before = processCpuMs();
+        for (int n = 0; n < 5; ++n) {
+            viewer.select(2 + n);
+            runEventsFor(20);
+        }
+        untilSettled(viewer.form);
+        cpu += processCpuMs() - before;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+// A click far from the picture shown, nothing made ready: to the first paint with rows of it, and
+// the CPU of the whole picture.
+void BM_FarClick(benchmark::State& state)
+{
+    folder();
+    vizorel::registerJpegFormats();
+    vizorel::fixJpegDefaults(24);
+    Viewer viewer(folder());
+    std::vector<double> firstRows;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.select(0);
+        untilSettled(viewer.form);
+        runEventsFor(300);
+        state.ResumeTiming();
+        const double before = processCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        viewer.select(15);
+        vizorel::Picture& picture = viewer.form.Image1->picture();
+        for (;;) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const auto* jpeg = dynamic_cast<const vizorel::JpegGraphic*>(picture.graphic());
+            const vizorel::JpegDecoding* decoding = jpeg ? jpeg->decodingElsewhere() : nullptr;
+            if (!decoding || decoding->rowsReady() > 0) {
+                QApplication::processEvents();  // the paint of those rows
+                break;
+            }
+        }
+        firstRows.push_back(double(clock.nsecsElapsed()) / 1e6);
+        untilSettled(viewer.form);
+        cpu += processCpuMs() - before;
+    }
+    state.counters["first_rows_ms"] = percentile(firstRows, 0.5);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+// The longest the event loop goes without running a 1 ms timer while a 96-byte greyscale file
+// claiming 65500 x 65500 decodes, for three seconds.
+void BM_WindowAnswersWhileAHugeFileDecodes(benchmark::State& state)
+{
+    const std::string dir = (std::filesystem::temp_directory_path() / "vizorel-bench-huge").string();
+    std::filesystem::create_directories(dir);
+    {
+        // 16 x 16 of grey, then the frame claims 65500 x 65500.
+        QImage grey(16, 16, QImage::Format_Grayscale8);
+        grey.fill(200);
+        grey.save(QString::fromStdString(dir + "/a.jpg"), "JPG", 90);
+        std::vector<unsigned char> bytes(std::filesystem::file_size(dir + "/a.jpg"));
+        std::FILE* f = std::fopen((dir + "/a.jpg").c_str(), "rb");
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+        for (std::size_t i = 0; i + 8 < bytes.size(); ++i) {
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+                bytes[i + 5] = 0xFF; bytes[i + 6] = 0xDC; bytes[i + 7] = 0xFF; bytes[i + 8] = 0xDC;
+                break;
+            }
+        }
+        f = std::fopen((dir + "/a.jpg").c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        QImage small(64, 64, QImage::Format_RGB888);
+        small.fill(Qt::red);
+        small.save(QString::fromStdString(dir + "/b.jpg"), "JPG", 90);
+    }
+    vizorel::registerJpegFormats();
+    vizorel::fixJpegDefaults(24);
+    Viewer viewer(dir);
+    double longest = 0;
+    for (auto _ : state) {
+        viewer.select(1);
+        untilSettled(viewer.form);
+        viewer.select(0);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6);
+            last = now;
+        });
+        tick.start();
+        while (clock.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        tick.stop();
+        viewer.select(1);  // stops the decode
+        untilSettled(viewer.form);
+    }
+    state.counters["longest_gap_ms"] = longest;
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
-BENCHMARK(BM_BareReadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NextThroughTheFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareReadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_NextThroughTheFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_NextJpegAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_NextBitmapAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FiveQuickNotches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FarClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WindowAnswersWhileAHugeFileDecodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)
 {

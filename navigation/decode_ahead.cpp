@@ -3,15 +3,13 @@
 #include "browse/file_list_box.h"
 #include "picture/picture.h"
 
-#include <string>
-#include <vector>
 
 namespace vizorel {
 
 namespace {
 
 // Long enough that stepping on at once (a held key, a turn of the wheel) decodes nothing ahead.
-constexpr int restMs = 100;
+constexpr int restMs = 60;
 
 }  // namespace
 
@@ -20,6 +18,12 @@ DecodeAhead::DecodeAhead(Picture& picture, const TFileListBox& files) : picture_
     rest_.setSingleShot(true);
     rest_.setInterval(restMs);
     QObject::connect(&rest_, &QTimer::timeout, [this] { rested(); });
+}
+
+void DecodeAhead::aboutToShow(int row)
+{
+    // Before the file is read, so that what is let go makes room for it.
+    picture_.keepReady(pathsOf({row, row - 1, row + 1}));
 }
 
 void DecodeAhead::shown(int row)
@@ -32,8 +36,9 @@ void DecodeAhead::shown(int row)
 
 void DecodeAhead::settled()
 {
-    if (row_ >= 0)
-        rest_.start();
+    // The rest began at the step; a decode that outlasted it has made the user wait long enough.
+    if (row_ >= 0 && !rest_.isActive())
+        rested();
 }
 
 void DecodeAhead::folderLeft()
@@ -46,16 +51,21 @@ void DecodeAhead::folderLeft()
 
 void DecodeAhead::rested()
 {
-    // The decode of the picture shown ends with settled(), which rests again.
+    // A decode of the picture shown still running ends with settled().
     if (row_ < 0 || row_ != files_.itemIndex() || !picture_.settled())
         return;
+    picture_.prepareAhead(pathsOf({row_ + travel_, row_ - travel_}));
+}
+
+std::vector<std::string> DecodeAhead::pathsOf(std::initializer_list<int> rows) const
+{
     std::vector<std::string> paths;
-    for (const int row : {row_ + travel_, row_ - travel_}) {
+    for (const int row : rows) {
         std::string path = files_.fileNameAt(row);
         if (!path.empty())
             paths.push_back(std::move(path));
     }
-    picture_.prepareAhead(std::move(paths));
+    return paths;
 }
 
 }  // namespace vizorel

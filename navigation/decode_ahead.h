@@ -4,6 +4,10 @@
 
 #include <QTimer>
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 namespace vizorel {
 
 class Picture;
@@ -13,6 +17,8 @@ class DecodeAhead {
 public:
     DecodeAhead(Picture& picture, const TFileListBox& files);
 
+    // Before a load of the file list's entry `row`: only it and its neighbours stay ready.
+    void aboutToShow(int row);
     // After a load of the file list's entry `row`.
     void shown(int row);
     // The decode of the picture shown has ended.
@@ -22,6 +28,7 @@ public:
 
 private:
     void rested();
+    std::vector<std::string> pathsOf(std::initializer_list<int> rows) const;
 
     Picture& picture_;
     const TFileListBox& files_;

@@ -11,6 +11,7 @@ namespace {
 
 void showSelected()
 {
+    Form1->decodeAhead().aboutToShow(Form1->FileListBox1->itemIndex());
     Form1->Image1->picture().loadFromFile(Form1->FileListBox1->fileName());
     RefreshAfterLoad();
     Form1->decodeAhead().shown(Form1->FileListBox1->itemIndex());

@@ -5,6 +5,8 @@
 #include "picture/jpeg_graphic.h"
 #include "platform/regular_file.h"
 
+#include <mutex>
+
 #include <cstdint>
 
 namespace vizorel {
@@ -22,13 +24,52 @@ void AheadDecode::run()
             if (std::uint64_t(jpeg->width()) * std::uint64_t(jpeg->height()) * 3 > memoryBound - file.size)
                 return;
             jpeg->offerPixelMemory(std::move(pixels));
-            jpeg->decode(&stop);
+            std::shared_ptr<JpegDecoding> decoding = jpeg->decodeElsewhere(&stop);
+            {
+                const std::lock_guard lock(mutex_);
+                decoding_ = decoding;
+            }
+            decoding->run();
+            {
+                const std::lock_guard lock(mutex_);
+                finished_ = true;
+                if (takenOver_)
+                    return;
+            }
+            jpeg->finishDecodeElsewhere();
         }
         if (made->complete() && made->memoryUse() <= memoryBound && !stop.load(std::memory_order_relaxed))
             graphic = std::move(made);
     } catch (...) {
         // Not ready: the load meets the same failure and reports it.
     }
+}
+
+std::shared_ptr<JpegDecoding> AheadDecode::takeOver()
+{
+    const std::lock_guard lock(mutex_);
+    if (finished_ || !decoding_ || stop.load())
+        return nullptr;
+    takenOver_ = true;
+    return decoding_;
+}
+
+std::shared_ptr<JpegDecoding> AheadDecode::decodingTakenOver() const
+{
+    const std::lock_guard lock(mutex_);
+    return takenOver_ ? decoding_ : nullptr;
+}
+
+bool AheadDecode::decoding() const
+{
+    const std::lock_guard lock(mutex_);
+    return decoding_ && !finished_;
+}
+
+bool AheadDecode::takenOver() const
+{
+    const std::lock_guard lock(mutex_);
+    return takenOver_;
 }
 
 }  // namespace vizorel

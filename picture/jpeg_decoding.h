@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <span>
 
@@ -35,6 +36,8 @@ public:
     // is sized while rowsReady() is 0.
     int rowsReady() const { return rowsReady_.load(std::memory_order_acquire); }
     const QImage& rowsSoFar() const { return image_; }
+    // The file's bytes, from any thread until takeResult().
+    std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
 
     // After run() has returned, on the thread that owns the result.
     struct Result {

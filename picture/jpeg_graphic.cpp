@@ -75,6 +75,13 @@ std::shared_ptr<JpegDecoding> JpegGraphic::decodeElsewhere(const std::atomic<boo
     return elsewhere_;
 }
 
+Graphic::ReusableMemory JpegGraphic::joinDecodeElsewhere(std::shared_ptr<JpegDecoding> decoding)
+{
+    elsewhere_ = std::move(decoding);
+    fileSize_ = 0;
+    return {std::move(pixels_), std::move(file_)};
+}
+
 void JpegGraphic::finishDecodeElsewhere()
 {
     if (!elsewhere_)

@@ -42,6 +42,9 @@ public:
     // the graphic draws the rows decoded so far.
     std::shared_ptr<JpegDecoding> decodeElsewhere(const std::atomic<bool>* stop);
     const JpegDecoding* decodingElsewhere() const { return elsewhere_.get(); }
+    // Takes over a decode of the same bytes under way elsewhere, in place of its own; gives back
+    // its own memory: the decode holds the file too.
+    ReusableMemory joinDecodeElsewhere(std::shared_ptr<JpegDecoding> decoding);
     void finishDecodeElsewhere();
 
     // Null until decoded; empty or partly filled after a failed decode. Its pixels are the graphic's

@@ -30,6 +30,10 @@ namespace {
 // How often the rows of a decode elsewhere are shown: a frame.
 constexpr int rowsIntervalMs = 16;
 
+// File memory this large is mapped afresh on huge pages at little cost: it is not kept for the
+// next load, where it would only add to the peak.
+constexpr std::size_t mappedFileMemory = std::size_t{4} << 20;
+
 bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
@@ -64,11 +68,37 @@ void Picture::loadFromFile(const std::string& path)
         replace(readGraphicOrFail(row->kind, source));
         return;
     }
-    // The user has moved: what was being made ready may no longer be wanted.
-    stopAhead();
     std::string full = absolutePath(path);
-    std::unique_ptr<Graphic> graphic = loadReady(row->kind, source, ready_.take(full));
-    replace(std::move(graphic), std::move(full));
+    // The user has moved: what was being made ready may no longer be wanted, unless it is this file.
+    if (ahead_ && ahead_->path != full)
+        stopAhead();
+    replace(loadReady(row->kind, source, ready_.take(full)), full);
+    joinAhead(*graphic_, full);
+}
+
+void Picture::joinAhead(Graphic& graphic, const std::string& path)
+{
+    if (!ahead_ || ahead_->path != path)
+        return;
+    auto* jpeg = dynamic_cast<JpegGraphic*>(&graphic);
+    std::shared_ptr<JpegDecoding> decoding = jpeg && !jpeg->decoded() ? ahead_->takeOver() : nullptr;
+    if (!decoding) {
+        stopAhead();
+        return;
+    }
+    if (!sameBytes(decoding->file(), jpeg->file())) {
+        // Stopped, as it was made of bytes the file no longer holds.
+        ahead_->stop.store(true);
+        return;
+    }
+    // The decode made ahead goes on as the one of the picture shown, and shows its rows from now.
+    Graphic::ReusableMemory own = jpeg->joinDecodeElsewhere(std::move(decoding));
+    recycle(std::move(own.pixels));
+    if (own.file.capacity() < mappedFileMemory)
+        spareFile_ = std::move(own.file);
+    shownStop_ = std::shared_ptr<std::atomic<bool>>(ahead_, &ahead_->stop);
+    rowsShown_ = 0;
+    rowsTimer_->start();
 }
 
 std::unique_ptr<Graphic> Picture::loadReady(GraphicKind kind, ByteSource& in, std::unique_ptr<Graphic> ready)
@@ -205,8 +235,6 @@ void Picture::decodeEnded(const std::shared_ptr<JpegDecoding>& decoding)
         // Stopped for another picture: only its memory comes back.
         JpegDecoding::Result left = decoding->takeResult();
         recycle(std::move(left.pixels));
-        if (!spareFile_)
-            spareFile_ = std::move(left.file);
         return;
     }
     shownStop_.reset();
@@ -231,13 +259,23 @@ void Picture::prepareAhead(std::vector<std::string> paths)
         return;
     if (paths.size() > ReadyPictures::most)
         paths.resize(ReadyPictures::most);
+    keepReady(paths);
     wanted_ = std::move(paths);
     tried_.clear();
-    for (auto& gone : ready_.keepOnly(wanted_))
-        recycle(std::move(gone));
-    if (ahead_ && std::find(wanted_.begin(), wanted_.end(), ahead_->path) == wanted_.end())
-        stopAhead();
     startAhead();
+}
+
+bool Picture::decodingAhead() const
+{
+    return ahead_ && ahead_->decoding();
+}
+
+void Picture::keepReady(const std::vector<std::string>& paths)
+{
+    for (auto& gone : ready_.keepOnly(paths))
+        recycle(std::move(gone));
+    if (ahead_ && std::find(paths.begin(), paths.end(), ahead_->path) == paths.end())
+        stopAhead();
 }
 
 void Picture::forgetAhead()
@@ -285,6 +323,11 @@ void Picture::startAhead()
 void Picture::aheadEnded(const std::shared_ptr<AheadDecode>& job)
 {
     ahead_.reset();
+    if (job->takenOver()) {
+        decodeEnded(job->decodingTakenOver());
+        startAhead();
+        return;
+    }
     if (job->generation != generation_) {
         startAhead();
         return;
@@ -317,7 +360,7 @@ void Picture::recycle(std::unique_ptr<Graphic> graphic)
         return;
     Graphic::ReusableMemory left = graphic->releaseMemory();
     recycle(std::move(left.pixels));
-    if (left.file)
+    if (left.file && (!worker_ || left.file.capacity() < mappedFileMemory))
         spareFile_ = std::move(left.file);
 }
 
@@ -343,8 +386,9 @@ void Picture::replace(std::unique_ptr<Graphic> graphic, std::string path)
             recycle(std::move(graphic_));
         }
     }
-    if (graphic && !graphic->complete())
-        graphic->offerPixelMemory(std::move(sparePixels_));
+    auto* jpeg = dynamic_cast<JpegGraphic*>(graphic.get());
+    if (jpeg && !jpeg->decoded() && !jpeg->decodingElsewhere())
+        jpeg->offerPixelMemory(std::move(sparePixels_));
     graphic_ = std::move(graphic);
     path_ = std::move(path);
     if (changeNotice_)

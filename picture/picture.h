@@ -62,16 +62,21 @@ public:
     // Makes these files ready, the first first, on the decoding thread; keeps only them ready. What
     // cannot be made ready within the memory bound, or fails, is left to its load.
     void prepareAhead(std::vector<std::string> paths);
+    // Keeps only the files of `paths` ready, or being made ready.
+    void keepReady(const std::vector<std::string>& paths);
     // Stops decoding ahead and gives back the memory of everything made ready.
     void forgetAhead();
     // Whether the file at that full path is ready.
     bool isReady(const std::string& path) const { return ready_.holds(path); }
     // A file is being made ready on the decoding thread.
     bool preparingAhead() const { return ahead_ != nullptr; }
+    // Of that, decoding: a load of that file now takes the decode over.
+    bool decodingAhead() const;
 
 private:
     std::unique_ptr<Graphic> readGraphicOrFail(GraphicKind kind, ByteSource& in);
     std::unique_ptr<Graphic> loadReady(GraphicKind kind, ByteSource& in, std::unique_ptr<Graphic> ready);
+    void joinAhead(Graphic& graphic, const std::string& path);
     void replace(std::unique_ptr<Graphic> graphic, std::string path = {});
     void recycle(std::unique_ptr<Graphic> graphic);
     void recycle(MemoryBlock pixels);

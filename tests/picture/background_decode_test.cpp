@@ -186,6 +186,36 @@ TEST_F(BackgroundDecode, AFileChangedAfterItWasMadeReadyShowsItsNewBytes)
     EXPECT_TRUE(failures_.empty());
 }
 
+TEST_F(BackgroundDecode, ALoadOfTheFileBeingMadeReadyTakesOverItsDecode)
+{
+    const std::string slow = folder_.write("slow.jpg", slowJpeg(12000));
+    picture_.prepareAhead({slow});
+    ASSERT_TRUE(waitFor([&] { return picture_.decodingAhead(); }));
+    picture_.loadFromFile(slow);
+    const auto* jpeg = dynamic_cast<const JpegGraphic*>(picture_.graphic());
+    ASSERT_TRUE(jpeg);
+    EXPECT_TRUE(jpeg->decodingElsewhere());  // before any draw: the decode ahead goes on
+    ASSERT_TRUE(waitFor([&] { return picture_.settled(); }));
+    EXPECT_EQ(settled_, 1);
+    EXPECT_TRUE(closeColour(drawn().pixelColor(4, 4), QColor(200, 200, 200)));
+    EXPECT_FALSE(picture_.isReady(slow));
+    EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(BackgroundDecode, ALoadOfAFileChangedWhileBeingMadeReadyDecodesItsNewBytes)
+{
+    const std::string path = folder_.write("photo.jpg", slowJpeg(12000));
+    picture_.prepareAhead({path});
+    ASSERT_TRUE(waitFor([&] { return picture_.decodingAhead(); }));
+    writeJpeg(path, 800, 600, Qt::green);
+    picture_.loadFromFile(path);
+    drawn();
+    ASSERT_TRUE(waitFor([&] { return picture_.settled() && !picture_.preparingAhead(); }));
+    EXPECT_EQ(picture_.width(), 800);
+    EXPECT_TRUE(closeColour(drawn().pixelColor(400, 300), Qt::green));
+    EXPECT_TRUE(failures_.empty());
+}
+
 TEST_F(BackgroundDecode, AFileThatFailsAheadIsNotReadyAndSaysNothing)
 {
     const std::string broken = folder_.write("broken.jpg", withSize(smallJpeg(), 0, 16));
