@@ -44,6 +44,7 @@ public:
     int width() const override { return format_.width; }
     int height() const override { return format_.height; }
     void draw(QPainter& painter, QPoint origin, const QRect& exposed) override;
+    ReusableMemory releaseMemory() override;
 
     const BitmapFormat& format() const { return format_; }
     // Pixels x .. x + count - 1 of row y (0 is the top row as shown).
