@@ -77,6 +77,12 @@ void BitmapGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
     }
 }
 
+Graphic::ReusableMemory BitmapGraphic::releaseMemory()
+{
+    size_ = 0;
+    return {std::move(pixels_), MemoryBlock()};
+}
+
 void BitmapGraphic::convertRow(int y, int x, int count, QRgb* out) const
 {
     const unsigned bits = unsigned(format_.bitCount);

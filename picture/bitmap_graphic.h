@@ -45,6 +45,7 @@ public:
     int height() const override { return format_.height; }
     void draw(QPainter& painter, QPoint origin, const QRect& exposed) override;
     std::size_t memoryUse() const override { return pixels_.capacity(); }
+    ReusableMemory releaseMemory() override;
 
     const BitmapFormat& format() const { return format_; }
     // Pixels x .. x + count - 1 of row y (0 is the top row as shown).

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace vizorel {
 
@@ -18,12 +19,13 @@ namespace {
 constexpr int widestPicture = (1 << 24) - 1;
 
 // As many stored bytes as the file gives, up to what the rows hold; the rest of the rows reads as zero.
-std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available)
+std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available,
+                                          MemoryBlock& spare)
 {
     const std::uint64_t wanted = std::min(available, format.pixelMemorySize());
     if (wanted == 0)
         return std::make_unique<BitmapGraphic>(format, MemoryBlock(), 0);
-    MemoryBlock pixels = MemoryBlock::allocate(wanted);
+    MemoryBlock pixels = spare && spare.suits(wanted) ? std::exchange(spare, MemoryBlock()) : MemoryBlock::allocate(wanted);
     // One read straight into the pixel memory; a file that shrank since it was opened leaves zeros.
     std::uint64_t got = 0;
     while (got < wanted) {
@@ -58,6 +60,12 @@ std::unique_ptr<Graphic> readRunLength(ByteSource& in, const BitmapFormat& forma
 
 std::unique_ptr<Graphic> readBitmap(ByteSource& in)
 {
+    MemoryBlock none;
+    return readBitmap(in, none);
+}
+
+std::unique_ptr<Graphic> readBitmap(ByteSource& in, MemoryBlock& spare)
+{
     if (in.remaining() == 0)
         return std::make_unique<BitmapGraphic>();
     try {
@@ -77,7 +85,7 @@ std::unique_ptr<Graphic> readBitmap(ByteSource& in)
         case BitmapCompression::None:
         case BitmapCompression::BitFields: break;
         }
-        return readUncompressed(in, header.format, available);
+        return readUncompressed(in, header.format, available, spare);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(messages::outOfMemory);
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 namespace vizorel::test {
 namespace {
@@ -189,6 +190,51 @@ TEST(BitmapReader, MoreThan256ColoursUsesTheFirst256AndSkipsTheRest)
     const Bytes file = varied([&](auto& f) {
         f.bitCount = 8; f.coloursUsed = 300; f.colourTable = table; f.pixels = {255, 0, 0, 0}; });
     EXPECT_EQ(rowsOf(file), (Rows{{qRgb(255, 255, 255)}}));
+}
+
+struct SpareCase {
+    const char* name;
+    Bytes file;
+    std::size_t spareBytes;
+    bool taken;
+};
+
+TEST(BitmapReader, ReadsIntoASpareBlockThatSuitsAndShowsWhatAFreshLoadShows)
+{
+    // Three 24-bit pixels a row, four rows: 12 bytes each.
+    const auto rows = [](auto change) {
+        return varied([&](auto& f) {
+            f.width = 3; f.height = 4; f.pixels.resize(48);
+            for (std::size_t i = 0; i < f.pixels.size(); ++i)
+                f.pixels[i] = std::uint8_t(i + 1);
+            change(f); });
+    };
+    const Bytes whole = rows([](auto&) {});
+    const Bytes runLength = varied([](auto& f) {
+        f.bitCount = 8; f.compression = 1; f.width = 4; f.height = 2; f.coloursUsed = 4; f.colourTable = grey(4);
+        f.pixels = {2, 3, 0, 1}; f.imageSize = 4; });
+    const SpareCase cases[] = {
+        {"the whole file into a block of its size", whole, 48, true},
+        {"a file cut inside its third row: the rows it lacks are zero", cut(whole, whole.size() - 20), 56, true},
+        {"an image size of one row: the rest is zero", rows([](auto& f) { f.imageSize = 12; }), 24, true},
+        {"a block one byte too small stays its owner's", whole, 47, false},
+        {"a block over twice the size stays its owner's", whole, 100, false},
+        {"run-length pixels decode into zeroed memory of their own", runLength, 8, false},
+    };
+    for (const SpareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBlock spare = MemoryBlock::allocate(c.spareBytes);
+        std::memset(spare.data(), 0xAB, c.spareBytes);
+        const std::uint8_t* block = spare.data();
+        MemorySource source(c.file);
+        const std::unique_ptr<Graphic> graphic = readBitmap(source, spare);
+
+        EXPECT_EQ(rowsOf(imageOf(dynamic_cast<const BitmapGraphic&>(*graphic))), rowsOf(c.file));
+        EXPECT_EQ(spare.data(), c.taken ? nullptr : block);
+        const MemoryBlock released = graphic->releaseMemory().pixels;
+        ASSERT_TRUE(released);
+        EXPECT_EQ(released.data() == block, c.taken);
+    }
 }
 
 struct PixelCase {
