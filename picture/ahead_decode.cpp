@@ -19,7 +19,7 @@ void AheadDecode::run()
             return;
         FileSource source(file.descriptor.get(), file.size);
         MemoryBlock noSpareFile;
-        std::unique_ptr<Graphic> made = readGraphic(kind, source, noSpareFile);
+        std::unique_ptr<Graphic> made = readGraphic(kind, source, {noSpareFile, pixels});
         if (auto* jpeg = dynamic_cast<JpegGraphic*>(made.get())) {
             if (std::uint64_t(jpeg->width()) * std::uint64_t(jpeg->height()) * 3 > memoryBound - file.size)
                 return;

@@ -62,11 +62,11 @@ std::string extensionOf(std::string_view path)
     return std::string(path.substr(mark + 1));
 }
 
-std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, MemoryBlock& spareFile)
+std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, SpareMemory spare)
 {
     switch (kind) {
-    case GraphicKind::Bitmap: return readBitmap(in);
-    case GraphicKind::Jpeg: return readJpeg(in, spareFile);
+    case GraphicKind::Bitmap: return readBitmap(in, spare.pixels);
+    case GraphicKind::Jpeg: return readJpeg(in, spare.file);
     // Icons and metafiles are known by name only: the viewer never draws them.
     case GraphicKind::Icon: throw EInvalidGraphic(messages::iconInvalid);
     case GraphicKind::Metafile: throw EInvalidGraphic(messages::metafileInvalid);

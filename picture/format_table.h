@@ -36,7 +36,12 @@ const FormatRow* findFormatByKindName(std::string_view kindName);
 std::string extensionOf(std::string_view path);
 
 // A new graphic of the kind, read from the source by that kind's reader. The JPEG reader copies the
-// file into `spareFile` when that suits (see memory_block.h).
-std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, MemoryBlock& spareFile);
+// file into `spareFile`, the bitmap reader its pixels into `sparePixels`, when they suit (see
+// memory_block.h).
+struct SpareMemory {
+    MemoryBlock& file;
+    MemoryBlock& pixels;
+};
+std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, SpareMemory spare);
 
 }  // namespace vizorel

@@ -105,6 +105,12 @@ std::unique_ptr<Graphic> Picture::loadReady(GraphicKind kind, ByteSource& in, st
 {
     if (!ready)
         return readGraphicOrFail(kind, in);
+    if (!dynamic_cast<const JpegGraphic*>(ready.get())) {
+        // A bitmap made ready: its file's pixels are read again, into its memory, which the read
+        // ahead has mapped and warmed.
+        recycle(std::move(ready));
+        return readGraphicOrFail(kind, in);
+    }
     // The file is read as by any load, and what was made ready of it stands only if its bytes are
     // still the file's.
     std::unique_ptr<Graphic> fresh;
@@ -348,7 +354,7 @@ void Picture::aheadEnded(const std::shared_ptr<AheadDecode>& job)
 std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource& in)
 {
     try {
-        return readGraphic(kind, in, spareFile_);
+        return readGraphic(kind, in, {spareFile_, sparePixels_});
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(messages::outOfMemory);
     }
