@@ -212,6 +212,10 @@ bool Picture::decodesAtOnce(const JpegGraphic& jpeg) const
 void Picture::decodeElsewhere(JpegGraphic& jpeg)
 {
     stopAhead();  // the picture shown comes first
+    // And its memory: what is kept ready goes when both would not fit within the one bound.
+    const std::uint64_t need = std::uint64_t(jpeg.width()) * std::uint64_t(jpeg.height()) * 3 + jpeg.file().size();
+    if (need + ready_.memoryUse() > pictureMemoryLimit())
+        ready_.takeAll();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<JpegDecoding> decoding = jpeg.decodeElsewhere(stop.get());
     shownStop_ = stop;
