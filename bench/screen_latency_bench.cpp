@@ -161,14 +161,23 @@ public:
 
     void rest(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    // Moves there by the keyboard, untimed; the file list's top row is then the first entry.
+    // Moves there by the keyboard, untimed; the file list's top row is then the first entry. Other
+    // entries share its marker, so the viewer's log says when the picture is complete.
     void home()
     {
+        if (shown_ == 0)
+            return;
+        log_.fresh();
         sendKey(XK_Home);
-        if (!waitForMarker(0))
+        bool complete = false;
+        const bool shown = e2e::waitUntil([&] {
+            for (const auto& entry : log_.fresh())
+                complete = complete || (entry.input == "key" && entry.paint == "complete");
+            return complete && showsMarker(0);
+        });
+        if (!shown)
             fail("Home did not show the first picture");
         shown_ = 0;
-        log_.fresh();
     }
 
     // One step of the file list's highlight, Down or Up, to the neighbour.
@@ -241,12 +250,15 @@ private:
         return e2e::near(shot.at(column_, y), picture(index).marker, kMarkerTolerance);
     }
 
+    bool showsMarker(int index) const
+    {
+        return e2e::near(e2e::pixelAt(display_, column_, viewer_.layout().pictureY + 3), picture(index).marker,
+                         kMarkerTolerance);
+    }
+
     bool waitForMarker(int index)
     {
-        return e2e::waitUntil([&] {
-            return e2e::near(e2e::pixelAt(display_, column_, viewer_.layout().pictureY + 3), picture(index).marker,
-                             kMarkerTolerance);
-        });
+        return e2e::waitUntil([&] { return showsMarker(index); });
     }
 
     // The visible part ends where the stripe stops on the screen: at the scroll bar, or the border.
