@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -193,7 +194,7 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what)
     {
-        const std::string screen = "screen-latency-failure.ppm";
+        const std::string screen = (std::filesystem::temp_directory_path() / "screen-latency-failure.ppm").string();
         e2e::saveScreen(display_, screen);
         throw std::runtime_error(what + " (the screen: " + screen + "); the viewer's output:\n" + viewer_.log());
     }
