@@ -1,6 +1,7 @@
 #include "app/image_control.h"
 
 #include "app/dispatch.h"
+#include "app/latency_log.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -130,6 +131,8 @@ void TImage::paintEvent(QPaintEvent* event)
         // Shown after the paint has returned: a message box cannot open while Qt is painting.
         dispatchLater(this, std::current_exception());
     }
+    noteFirstRowsPaint();
+    noteCompletePicturePaint();
 }
 
 }  // namespace vizorel

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/latency_log.h"
 #include "app/startup.h"
 #include "resources/images.h"
 
@@ -32,5 +33,6 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     vizorel::Application application(qtArgc, qtArgv);
+    const vizorel::LatencyLog latencyLog;
     return vizorel::runApplication(vizorel::initialPictureRecord(), command.path);
 }
