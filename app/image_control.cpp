@@ -131,8 +131,10 @@ void TImage::paintEvent(QPaintEvent* event)
         // Shown after the paint has returned: a message box cannot open while Qt is painting.
         dispatchLater(this, std::current_exception());
     }
-    noteFirstRowsPaint();
-    noteCompletePicturePaint();
+    if (picture_.showsRows())
+        noteFirstRowsPaint();
+    if (picture_.settled())
+        noteCompletePicturePaint();
 }
 
 }  // namespace vizorel

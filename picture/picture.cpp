@@ -195,6 +195,13 @@ bool Picture::settled() const
     return !jpeg || jpeg->decoded();
 }
 
+bool Picture::showsRows() const
+{
+    const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
+    const JpegDecoding* decoding = jpeg ? jpeg->decodingElsewhere() : nullptr;
+    return decoding ? decoding->rowsReady() > 0 : settled();
+}
+
 bool Picture::decodesAtOnce(const JpegGraphic& jpeg) const
 {
     if (!worker_)

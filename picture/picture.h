@@ -59,6 +59,8 @@ public:
     void decodeInBackground(std::function<void(std::exception_ptr)> failureNotice, std::function<void()> settledNotice);
     // No decode of the graphic shown is running or due.
     bool settled() const;
+    // A draw now shows pixels of the graphic: it is settled, or its decode has rows to show.
+    bool showsRows() const;
     // Makes these files ready, the first first, on the decoding thread; keeps only them ready. What
     // cannot be made ready within the memory bound, or fails, is left to its load.
     void prepareAhead(std::vector<std::string> paths);
