@@ -14,6 +14,9 @@ public:
     void skip(std::uint64_t n) override;
 
 private:
+    // The first bytes of a large read, read in pieces at once; fewer at the end of the file.
+    std::size_t readInPieces(std::uint8_t* out, std::size_t n);
+
     int fd_;
     std::uint64_t size_;
     std::uint64_t position_ = 0;
