@@ -10,6 +10,7 @@
 //
 // The first report ends the program with exit code 66, so that its test fails.
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the runtime looks for
 extern "C" const char* __tsan_default_options()
 {
     return "ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66 second_deadlock_stack=1";

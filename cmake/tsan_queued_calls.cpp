@@ -50,7 +50,8 @@ private:
 
 }  // namespace
 
-// The linker sends every call of QMetaObject::invokeMethodImpl here (-Wl,--wrap).
+// The linker sends every call of QMetaObject::invokeMethodImpl here (-Wl,--wrap), and __real_ to Qt.
+// NOLINTBEGIN(bugprone-reserved-identifier): the names the linker gives
 extern "C" {
 bool __real__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
     QObject* context, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret);
@@ -64,3 +65,4 @@ bool __wrap__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjec
         context, ordered, type, ret);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)

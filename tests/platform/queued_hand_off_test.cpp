@@ -16,11 +16,11 @@
 namespace {
 
 constexpr int kBuffers = 64;
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 unsigned char patternByte(int buffer, std::size_t offset)
 {
-    return static_cast<unsigned char>(buffer * 31 + offset * 7);
+    return static_cast<unsigned char>(static_cast<std::size_t>(buffer) * 31 + offset * 7);
 }
 
 TEST(QueuedHandOffTest, BuffersFilledOnAWorkerArriveIntactAndInOrderOnTheGuiThread)
