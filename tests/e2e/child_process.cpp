@@ -38,6 +38,16 @@ std::string findProgram(const std::string& name)
     throw std::runtime_error("program not installed: " + name);
 }
 
+bool holdsSanitizerReport(const std::string& output)
+{
+    for (const char* mark : {"WARNING: ThreadSanitizer:", "ERROR: AddressSanitizer:", "ERROR: LeakSanitizer:",
+                             "runtime error:"}) {
+        if (output.find(mark) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 ChildProcess::ChildProcess(const Launch& launch)
 {
     std::string path = findProgram(launch.argv.at(0));

@@ -19,6 +19,14 @@ struct Launch {
     int passFd = -1;                // when set, open in the child as fd 3
 };
 
+// The variables that set the sanitizers' options: a test passes them on to the viewer it starts.
+inline constexpr const char* kSanitizerOptions[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"};
+
+// Whether a program's output holds a sanitizer's report. A report need not end the program (a race
+// can be reported as the viewer is stopped at the end of a test), so the output is read as well as
+// the exit code.
+bool holdsSanitizerReport(const std::string& output);
+
 class ChildProcess {
 public:
     explicit ChildProcess(const Launch& launch);

@@ -170,6 +170,16 @@ class ScreenScale : public ::testing::TestWithParam<Scale> {
 protected:
     int device(double logical) const { return static_cast<int>(std::lround(logical * GetParam().factor)); }
 
+    void TearDown() override
+    {
+        if (!viewer)
+            return;
+        const std::vector<unsigned char> bytes = test::readFile(desktop.session().file("viewer.log"));
+        const std::string output(bytes.begin(), bytes.end());
+        if (holdsSanitizerReport(output))
+            ADD_FAILURE() << "a sanitizer reported on the viewer:\n" << output;
+    }
+
     void start()
     {
         Launch launch;
@@ -183,7 +193,7 @@ protected:
                       "XDG_RUNTIME_DIR=" + session.makeFolder("runtime"),
                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + session.file("no-bus"),
                       std::string(GetParam().variable) + "=" + GetParam().value};
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        for (const char* name : kSanitizerOptions)
             if (const char* value = std::getenv(name))
                 launch.env.push_back(std::string(name) + "=" + value);
         launch.workingDirectory = folder.path();

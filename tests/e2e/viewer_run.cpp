@@ -46,7 +46,7 @@ std::vector<std::string> viewerEnvironment(const VirtualDesktop& desktop, const 
         // No session bus: nothing of a desktop's services may answer for the program.
         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + session.file("no-bus"),
     };
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    for (const char* name : kSanitizerOptions) {
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
     }
@@ -97,6 +97,8 @@ ViewerRun::ViewerRun(VirtualDesktop& desktop, const std::string& folder, const s
 
 ViewerRun::~ViewerRun()
 {
+    if (holdsSanitizerReport(log()))
+        ADD_FAILURE() << "a sanitizer reported on the viewer";
     if (!::testing::Test::HasFailure())
         return;
     std::cerr << "--- the viewer's output ---\n" << log() << "---\n";
