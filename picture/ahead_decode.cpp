@@ -3,6 +3,7 @@
 #include "picture/file_source.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_graphic.h"
+#include "picture/pixel_memory_pool.h"
 #include "platform/regular_file.h"
 
 #include <mutex>
@@ -19,12 +20,13 @@ void AheadDecode::run()
             return;
         FileSource source(file.descriptor.get(), file.size);
         MemoryBlock noSpareFile;
+        MemoryBlock pixels = pool.take();
         std::unique_ptr<Graphic> made = readGraphic(kind, source, {noSpareFile, pixels});
         if (auto* jpeg = dynamic_cast<JpegGraphic*>(made.get())) {
             if (std::uint64_t(jpeg->width()) * std::uint64_t(jpeg->height()) * 3 > memoryBound - file.size)
                 return;
             jpeg->offerPixelMemory(std::move(pixels));
-            std::shared_ptr<JpegDecoding> decoding = jpeg->decodeElsewhere(&stop);
+            std::shared_ptr<JpegDecoding> decoding = jpeg->decodeElsewhere(&stop, &pool);
             {
                 const std::lock_guard lock(mutex_);
                 decoding_ = decoding;
@@ -38,8 +40,11 @@ void AheadDecode::run()
             }
             jpeg->finishDecodeElsewhere();
         }
+        pool.give(std::move(pixels));
         if (made->complete() && made->memoryUse() <= memoryBound && !stop.load(std::memory_order_relaxed))
             graphic = std::move(made);
+        else
+            pool.give(made->releaseMemory().pixels);
     } catch (...) {
         // Not ready: the load meets the same failure and reports it.
     }

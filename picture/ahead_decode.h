@@ -14,11 +14,12 @@
 namespace vizorel {
 
 class JpegDecoding;
+class PixelMemoryPool;
 enum class GraphicKind;
 
 struct AheadDecode {
-    AheadDecode(std::string path, GraphicKind kind, std::size_t memoryBound, MemoryBlock pixels)
-        : path(std::move(path)), kind(kind), memoryBound(memoryBound), pixels(std::move(pixels))
+    AheadDecode(std::string path, GraphicKind kind, std::size_t memoryBound, PixelMemoryPool& pool)
+        : path(std::move(path)), kind(kind), memoryBound(memoryBound), pool(pool)
     {
     }
 
@@ -37,7 +38,7 @@ struct AheadDecode {
     const std::string path;  // full
     const GraphicKind kind;
     const std::size_t memoryBound;  // what the picture may take beside those shown and kept
-    MemoryBlock pixels;             // memory the pixels may go into; what is left of it after run()
+    PixelMemoryPool& pool;          // where the pixel memory comes from, and what is left goes
     std::atomic<bool> stop{false};
     unsigned generation = 0;  // the owner's, when the job was made
     std::unique_ptr<Graphic> graphic;  // after run(): the picture, complete; null when not ready

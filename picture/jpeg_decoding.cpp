@@ -2,6 +2,7 @@
 
 #include "picture/jpeg_decompression.h"
 #include "picture/picture_memory_limit.h"
+#include "picture/pixel_memory_pool.h"
 #include "platform/failure.h"
 
 #include <jerror.h>
@@ -95,8 +96,8 @@ struct Stopped {};
 }  // namespace
 
 JpegDecoding::JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput output, MemoryBlock pixels,
-                           const std::atomic<bool>* stop)
-    : file_(std::move(file)), fileSize_(fileSize), output_(output), pixels_(std::move(pixels)), stop_(stop)
+                           const std::atomic<bool>* stop, PixelMemoryPool* pool)
+    : file_(std::move(file)), fileSize_(fileSize), output_(output), pixels_(std::move(pixels)), stop_(stop), pool_(pool)
 {
 }
 
@@ -107,8 +108,13 @@ JpegDecoding::Outcome JpegDecoding::run()
         return Outcome::Complete;
     } catch (...) {
         // A stop may surface as libjpeg's error from the progress monitor, or as Stopped.
-        if (stopped(stop_))
+        if (stopped(stop_)) {
+            // Its rows are never shown: the decode that comes next may have the memory.
+            image_ = QImage();
+            if (pool_)
+                pool_->give(std::move(pixels_));
             return Outcome::Stopped;
+        }
         failure_ = std::current_exception();
         if (image_.isNull())
             pixels_ = MemoryBlock();
@@ -173,6 +179,13 @@ void JpegDecoding::decode()
     info.mem->max_memory_to_use = static_cast<long>(std::max<std::size_t>(limit - fileSize_ - imageBytes, 1));
     if (!pixels_.suits(imageBytes)) {
         pixels_ = MemoryBlock();  // before the new allocation, so that both never coexist
+        if (pool_) {
+            MemoryBlock spare = pool_->take();
+            if (spare.suits(imageBytes))
+                pixels_ = std::move(spare);
+        }
+    }
+    if (!pixels_.suits(imageBytes)) {
         try {
             pixels_ = MemoryBlock::allocate(imageBytes);
         } catch (const std::bad_alloc&) {

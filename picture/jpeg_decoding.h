@@ -15,6 +15,8 @@
 
 namespace vizorel {
 
+class PixelMemoryPool;
+
 // The pixel form the decode writes: colour images as 24-bit blue-green-red rows, unless the display
 // has 8 or fewer bits; greyscale images always as 8-bit indexes into a palette of 236 greys.
 enum class JpegOutput { TrueColour, EightBit };
@@ -25,8 +27,10 @@ public:
 
     // Takes the file's memory (`fileSize` bytes of it hold the file) and memory the pixels may go
     // into; both are given back by takeResult(). `stop`, when given, is read between scanlines.
+    // With `pool`, pixel memory that does not suit is replaced by the pool's when that suits, and a
+    // stopped decode gives its pixel memory to the pool at once.
     JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput output, MemoryBlock pixels,
-                 const std::atomic<bool>* stop = nullptr);
+                 const std::atomic<bool>* stop = nullptr, PixelMemoryPool* pool = nullptr);
 
     // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
     // not reach are then white.
@@ -58,6 +62,7 @@ private:
     JpegOutput output_;
     MemoryBlock pixels_;
     const std::atomic<bool>* stop_;
+    PixelMemoryPool* pool_;
     QImage image_;  // over pixels_
     std::atomic<int> rowsReady_{0};
     std::exception_ptr failure_;

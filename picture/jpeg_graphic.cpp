@@ -67,11 +67,11 @@ void JpegGraphic::decode(const std::atomic<bool>* stop)
     adopt(decoding);
 }
 
-std::shared_ptr<JpegDecoding> JpegGraphic::decodeElsewhere(const std::atomic<bool>* stop)
+std::shared_ptr<JpegDecoding> JpegGraphic::decodeElsewhere(const std::atomic<bool>* stop, PixelMemoryPool* pool)
 {
     if (decoded_ || elsewhere_)
         return nullptr;
-    elsewhere_ = std::make_shared<JpegDecoding>(std::move(file_), fileSize_, output_, std::move(pixels_), stop);
+    elsewhere_ = std::make_shared<JpegDecoding>(std::move(file_), fileSize_, output_, std::move(pixels_), stop, pool);
     return elsewhere_;
 }
 

@@ -40,7 +40,7 @@ public:
     // The decode handed to another thread: it takes the file and pixel memory with it until
     // finishDecodeElsewhere() takes the result back (raising the decode's failure, once). Meanwhile
     // the graphic draws the rows decoded so far.
-    std::shared_ptr<JpegDecoding> decodeElsewhere(const std::atomic<bool>* stop);
+    std::shared_ptr<JpegDecoding> decodeElsewhere(const std::atomic<bool>* stop, PixelMemoryPool* pool = nullptr);
     const JpegDecoding* decodingElsewhere() const { return elsewhere_.get(); }
     // Takes over a decode of the same bytes under way elsewhere, in place of its own; gives back
     // its own memory: the decode holds the file too.

@@ -224,7 +224,7 @@ void Picture::decodeElsewhere(JpegGraphic& jpeg)
     if (need + ready_.memoryUse() > pictureMemoryLimit())
         ready_.takeAll();
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<JpegDecoding> decoding = jpeg.decodeElsewhere(stop.get());
+    std::shared_ptr<JpegDecoding> decoding = jpeg.decodeElsewhere(stop.get(), &sparePixels_);
     shownStop_ = stop;
     rowsShown_ = 0;
     worker_->post([decoding, stop] { decoding->run(); }, [this, decoding] { decodeEnded(decoding); });
@@ -302,14 +302,15 @@ void Picture::forgetAhead()
     wanted_.clear();
     tried_.clear();
     ready_.takeAll();
-    sparePixels_ = MemoryBlock();
+    sparePixels_.clear();
     path_.clear();  // nor is the picture shown kept once left
 }
 
 void Picture::stopAhead()
 {
-    // Its ending still comes, and brings its memory back.
-    if (ahead_)
+    // Its ending still comes, and brings its memory back. A decode taken over by a load is the
+    // picture shown's, which only its replacement stops.
+    if (ahead_ && !ahead_->takenOver())
         ahead_->stop.store(true);
 }
 
@@ -332,7 +333,7 @@ void Picture::startAhead()
     const std::size_t limit = pictureMemoryLimit();
     const std::size_t used = (graphic_ ? graphic_->memoryUse() : 0) + ready_.memoryUse();
     const std::size_t room = used < limit ? limit - used : 0;
-    ahead_ = std::make_shared<AheadDecode>(*next, row->kind, room, std::move(sparePixels_));
+    ahead_ = std::make_shared<AheadDecode>(*next, row->kind, room, sparePixels_);
     ahead_->generation = generation_;
     worker_->post([job = ahead_] { job->run(); }, [this, job = ahead_] { aheadEnded(job); });
 }
@@ -349,7 +350,6 @@ void Picture::aheadEnded(const std::shared_ptr<AheadDecode>& job)
         startAhead();
         return;
     }
-    recycle(std::move(job->pixels));
     const bool wanted = std::find(wanted_.begin(), wanted_.end(), job->path) != wanted_.end();
     if (job->graphic && wanted && !job->stop.load() && job->path != path_) {
         for (auto& gone : ready_.keep(job->path, std::move(job->graphic)))
@@ -365,7 +365,10 @@ void Picture::aheadEnded(const std::shared_ptr<AheadDecode>& job)
 std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource& in)
 {
     try {
-        return readGraphic(kind, in, {spareFile_, sparePixels_});
+        MemoryBlock pixels = sparePixels_.take();
+        std::unique_ptr<Graphic> graphic = readGraphic(kind, in, {spareFile_, pixels});
+        sparePixels_.give(std::move(pixels));
+        return graphic;
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(messages::outOfMemory);
     }
@@ -384,7 +387,7 @@ void Picture::recycle(std::unique_ptr<Graphic> graphic)
 void Picture::recycle(MemoryBlock pixels)
 {
     if (pixels)
-        sparePixels_ = std::move(pixels);
+        sparePixels_.give(std::move(pixels));
 }
 
 void Picture::replace(std::unique_ptr<Graphic> graphic, std::string path)
@@ -405,7 +408,7 @@ void Picture::replace(std::unique_ptr<Graphic> graphic, std::string path)
     }
     auto* jpeg = dynamic_cast<JpegGraphic*>(graphic.get());
     if (jpeg && !jpeg->decoded() && !jpeg->decodingElsewhere())
-        jpeg->offerPixelMemory(std::move(sparePixels_));
+        jpeg->offerPixelMemory(sparePixels_.take());
     graphic_ = std::move(graphic);
     path_ = std::move(path);
     if (changeNotice_)

@@ -4,6 +4,7 @@
 // shows the rows decoded so far, and the pictures next to it can be made ready ahead.
 
 #include "picture/memory_block.h"
+#include "picture/pixel_memory_pool.h"
 #include "picture/ready_pictures.h"
 
 #include <atomic>
@@ -93,7 +94,7 @@ private:
     std::unique_ptr<Graphic> graphic_;
     std::string path_;  // the full path the graphic shown came from; empty for a stored record
     MemoryBlock spareFile_;  // the file memory of the graphic replaced last, for the next load
-    MemoryBlock sparePixels_;  // pixel memory no graphic holds, for the next decode
+    PixelMemoryPool sparePixels_;  // pixel memory no graphic holds, for the next decode
     std::function<void()> changeNotice_;
     std::function<void(int, int)> rowsNotice_;
     int rowsShown_ = 0;  // of a decode elsewhere
