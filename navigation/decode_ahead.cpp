@@ -8,7 +8,8 @@ namespace vizorel {
 
 namespace {
 
-// Long enough that stepping on at once (a held key, a turn of the wheel) decodes nothing ahead.
+// Long enough that stepping on at once (a held key, a turn of the wheel) decodes nothing ahead,
+// short enough that a 24 MP neighbour is ready within a third of a second.
 constexpr int restMs = 60;
 
 }  // namespace
@@ -36,9 +37,10 @@ void DecodeAhead::shown(int row)
 
 void DecodeAhead::settled()
 {
-    // The rest began at the step; a decode that outlasted it has made the user wait long enough.
-    if (row_ >= 0 && !rest_.isActive())
-        rested();
+    // The rest counts from the picture complete: a user who steps on as soon as it is there is
+    // passing through, and the picture just left is all that is kept.
+    if (row_ >= 0)
+        rest_.start();
 }
 
 void DecodeAhead::folderLeft()

@@ -172,8 +172,16 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
     if (!graphic_)
         return;
     auto* jpeg = dynamic_cast<JpegGraphic*>(graphic_.get());
-    if (jpeg && !jpeg->decoded() && !jpeg->decodingElsewhere() && !decodesAtOnce(*jpeg))
+    if (jpeg && !jpeg->decoded() && !jpeg->decodingElsewhere() && !decodesAtOnce(*jpeg)) {
+        // Stepping on from a picture still decoding: this one may be passed over as quickly, so
+        // its decode starts only once the steps pause for a frame.
+        if (steppingOn_) {
+            if (!stepTimer_->isActive())
+                stepTimer_->start();
+            return;
+        }
         decodeElsewhere(*jpeg);
+    }
     graphic_->draw(painter, origin, exposed);
 }
 
@@ -186,6 +194,14 @@ void Picture::decodeInBackground(std::function<void(std::exception_ptr)> failure
     rowsTimer_ = std::make_unique<QTimer>();
     rowsTimer_->setInterval(rowsIntervalMs);
     QObject::connect(rowsTimer_.get(), &QTimer::timeout, [this] { showNewRows(); });
+    stepTimer_ = std::make_unique<QTimer>();
+    stepTimer_->setSingleShot(true);
+    stepTimer_->setInterval(rowsIntervalMs);
+    QObject::connect(stepTimer_.get(), &QTimer::timeout, [this] {
+        steppingOn_ = false;
+        if (changeNotice_)
+            changeNotice_();  // its paint starts the decode
+    });
     worker_ = std::make_unique<DecodeWorker>();
 }
 
@@ -392,6 +408,10 @@ void Picture::recycle(MemoryBlock pixels)
 
 void Picture::replace(std::unique_ptr<Graphic> graphic, std::string path)
 {
+    const bool held = stepTimer_ && stepTimer_->isActive();
+    steppingOn_ = shownStop_ || held;
+    if (held)
+        stepTimer_->start();  // from this step
     if (shownStop_) {
         // Its decode stops at the next scanline; its memory comes back with its ending.
         shownStop_->store(true);

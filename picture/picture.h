@@ -108,6 +108,8 @@ private:
     unsigned generation_ = 0;  // counts the times everything made ready was forgotten
     std::shared_ptr<std::atomic<bool>> shownStop_;  // stops the decode of the graphic shown
     std::unique_ptr<QTimer> rowsTimer_;  // shows new rows while a decode runs
+    std::unique_ptr<QTimer> stepTimer_;  // holds a decode back while the user steps past pictures
+    bool steppingOn_ = false;  // the last replacement stopped a decode under way
     // Last: it goes first, and with it every ending that could still reach this picture.
     std::unique_ptr<DecodeWorker> worker_;
 };
