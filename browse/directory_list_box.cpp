@@ -219,21 +219,50 @@ void TDirectoryListBox::build()
 {
     created_ = true;
     distinguishesCase_ = volumeDistinguishesCase(fileSystemTypeOf(directory_));
-    DisplayOrder subfolders = listSubfolders(directory_);
-    std::vector<FolderEntry> entries = folderEntries(directory_, std::move(subfolders.names));
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(entries.size()));
-    const std::size_t above = entries.size() - static_cast<std::size_t>(subfolders.texts.size());
-    for (std::size_t row = 0; row < above; ++row)
-        texts.push_back(nameText(entries[row].name));
-    texts.append(std::move(subfolders.texts));
+    std::string storage;
+    const std::vector<std::string_view> subfolders = sortedSubfolders(directory_, storage);
     clearTypeAhead();
-    clear();
-    entries_ = std::move(entries);
-    addItems(texts);
+    showRows(folderEntries(directory_, {}), subfolders);
+    // Rewritten in place, the rows would keep the earlier build's scroll position.
+    scrollToTop();
     const auto current = std::find_if(entries_.begin(), entries_.end(),
                                       [](const FolderEntry& entry) { return entry.kind == FolderEntryKind::Current; });
     selectRow(static_cast<int>(current - entries_.begin()));
+}
+
+void TDirectoryListBox::showRows(const std::vector<FolderEntry>& above, const std::vector<std::string_view>& subfolders)
+{
+    // Rows are rewritten in place, and only where they changed: a re-read finds the same folder,
+    // and a large folder changes little between readings.
+    const std::size_t rows = above.size() + subfolders.size();
+    if (entries_.size() > rows) {
+        model()->removeRows(static_cast<int>(rows), count() - static_cast<int>(rows));
+        entries_.resize(rows);
+    }
+    const std::size_t kept = entries_.size();
+    const int subfolderDepth = above.back().depth + 1;
+    QStringList added;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const bool isAbove = row < above.size();
+        const std::string_view name = isAbove ? std::string_view(above[row].name) : subfolders[row - above.size()];
+        const FolderEntryKind kind = isAbove ? above[row].kind : FolderEntryKind::Subfolder;
+        const int depth = isAbove ? above[row].depth : subfolderDepth;
+        if (row >= kept) {
+            entries_.push_back({kind, std::string(name), depth});
+            added.push_back(nameText(name));
+            continue;
+        }
+        FolderEntry& entry = entries_[row];
+        entry.kind = kind;
+        entry.depth = depth;
+        if (entry.name != name) {
+            entry.name.assign(name);
+            item(static_cast<int>(row))->setText(nameText(name));
+        }
+    }
+    addItems(added);
+    // Kinds and depths are drawn from the entries, which the view does not watch.
+    viewport()->update();
 }
 
 }  // namespace vizorel

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vizorel {
@@ -71,6 +72,8 @@ protected:
 private:
     void moveTo(const std::string& target);
     void build();
+    // Brings the rows to the ancestors, the current folder and the sorted subfolders.
+    void showRows(const std::vector<FolderEntry>& above, const std::vector<std::string_view>& subfolders);
     void arrived();
 
     std::function<std::vector<std::string>()> mountPoints_;

@@ -28,7 +28,7 @@ QLocale collationLocale()
 
 namespace {
 
-bool isAscii(const std::string& name)
+bool isAscii(std::string_view name)
 {
     return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -39,18 +39,21 @@ bool isAscii(const std::string& name)
 // every name in large folders.
 class FoldedKeys {
 public:
-    FoldedKeys(const std::vector<std::string>& names, const std::vector<QString>& texts) : names_(names), stored_(names.size())
+    // Fills the texts of the names it folds.
+    FoldedKeys(const std::vector<std::string_view>& names, std::vector<QString>& texts) : names_(names), stored_(names.size())
     {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!isAscii(names[i]))
-                stored_[i] = texts[i].toCaseFolded().toStdString();
+            if (isAscii(names[i]))
+                continue;
+            texts[i] = nameText(names[i]);
+            stored_[i] = texts[i].toCaseFolded().toStdString();
         }
     }
 
     // Key bytes from `offset` on, eight of them, as a number that orders like them.
     std::uint64_t prefix(std::size_t index, std::size_t offset) const
     {
-        const std::string& key = stored_[index].empty() ? names_[index] : stored_[index];
+        const std::string_view key = keyOf(index);
         const bool fold = stored_[index].empty();
         std::uint64_t prefix = 0;
         for (std::size_t i = offset; i < offset + 8; ++i) {
@@ -62,8 +65,7 @@ public:
 
     int compare(std::size_t a, std::size_t b) const
     {
-        const std::string& keyA = stored_[a].empty() ? names_[a] : stored_[a];
-        const std::string& keyB = stored_[b].empty() ? names_[b] : stored_[b];
+        const std::string_view keyA = keyOf(a), keyB = keyOf(b);
         const bool foldA = stored_[a].empty(), foldB = stored_[b].empty();
         const std::size_t common = std::min(keyA.size(), keyB.size());
         for (std::size_t i = 0; i < common; ++i) {
@@ -76,14 +78,17 @@ public:
     }
 
 private:
-    const std::vector<std::string>& names_;
+    std::string_view keyOf(std::size_t index) const
+    {
+        return stored_[index].empty() ? names_[index] : std::string_view(stored_[index]);
+    }
+
+    const std::vector<std::string_view>& names_;
     std::vector<std::string> stored_;
 };
 
-std::vector<std::uint32_t> cOrder(const std::vector<std::string>& names, std::vector<QString>& texts)
+std::vector<std::uint32_t> cOrder(const std::vector<std::string_view>& names, std::vector<QString>& texts)
 {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        texts[i] = nameText(names[i]);
     const FoldedKeys keys(names, texts);
     // The first sixteen key bytes sit in the entry itself; most comparisons end there.
     struct Entry {
@@ -106,7 +111,7 @@ std::vector<std::uint32_t> cOrder(const std::vector<std::string>& names, std::ve
     return order;
 }
 
-std::vector<std::uint32_t> collatorOrder(const std::vector<std::string>& names, std::vector<QString>& texts,
+std::vector<std::uint32_t> collatorOrder(const std::vector<std::string_view>& names, std::vector<QString>& texts,
                                          const QLocale& locale)
 {
     QCollator collator(locale);
@@ -126,19 +131,33 @@ std::vector<std::uint32_t> collatorOrder(const std::vector<std::string>& names, 
     return order;
 }
 
+// The order, and the texts the sort needed on the way (null where it needed none).
+std::vector<std::uint32_t> orderOf(const std::vector<std::string_view>& names, const QLocale& locale, std::vector<QString>& texts)
+{
+    texts.assign(names.size(), QString());
+    return locale == QLocale::c() ? cOrder(names, texts) : collatorOrder(names, texts, locale);
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> displayOrder(const std::vector<std::string_view>& names, const QLocale& locale)
+{
+    std::vector<QString> texts;
+    return orderOf(names, locale, texts);
+}
 
 DisplayOrder sortForDisplay(std::vector<std::string> names, const QLocale& locale)
 {
-    std::vector<QString> texts(names.size());
-    const std::vector<std::uint32_t> order = locale == QLocale::c() ? cOrder(names, texts) : collatorOrder(names, texts, locale);
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<QString> texts;
+    const std::vector<std::uint32_t> order = orderOf(views, locale, texts);
 
     DisplayOrder sorted;
     sorted.names.reserve(names.size());
     sorted.texts.reserve(static_cast<qsizetype>(names.size()));
     for (std::uint32_t index : order) {
+        sorted.texts.push_back(texts[index].isNull() ? nameText(names[index]) : std::move(texts[index]));
         sorted.names.push_back(std::move(names[index]));
-        sorted.texts.push_back(std::move(texts[index]));
     }
     return sorted;
 }
