@@ -75,8 +75,9 @@ void BM_FolderListBuild(benchmark::State& state)
 void BM_ListSubfoldersOnly(benchmark::State& state)
 {
     setenv("LC_ALL", locales[state.range(0)], 1);
+    std::string storage;
     for (auto _ : state)
-        benchmark::DoNotOptimize(vizorel::listSubfolders(folder->path()));
+        benchmark::DoNotOptimize(vizorel::sortedSubfolders(folder->path(), storage));
     state.SetLabel(locales[state.range(0)]);
 }
 

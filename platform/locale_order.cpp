@@ -35,26 +35,36 @@ bool isAscii(std::string_view name)
 
 // The C locale's order: the case-folded text as UTF-8, so code point order (Qt's own C-locale sort
 // keys keep letter case apart). An ASCII name is its own key, folded while comparing; only other
-// names store a folded copy (never empty, so an empty one marks an ASCII name). Saves a copy of
-// every name in large folders.
+// names get a folded copy, all of them in one block. Saves a copy of every name in large folders.
 class FoldedKeys {
 public:
-    // Fills the texts of the names it folds.
-    FoldedKeys(const std::vector<std::string_view>& names, std::vector<QString>& texts) : names_(names), stored_(names.size())
+    // Keeps the texts of the names it folds in `texts`, when given.
+    FoldedKeys(const std::vector<std::string_view>& names, std::vector<QString>* texts) : keys_(names), ascii_(names.size(), true)
     {
+        std::vector<std::pair<std::size_t, std::size_t>> foldedEnds;
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (isAscii(names[i]))
                 continue;
-            texts[i] = nameText(names[i]);
-            stored_[i] = texts[i].toCaseFolded().toStdString();
+            QString text = nameText(names[i]);
+            block_.append(text.toCaseFolded().toUtf8().toStdString());
+            foldedEnds.emplace_back(i, block_.size());
+            if (texts)
+                (*texts)[i] = std::move(text);
+        }
+        // Views only once the block has stopped growing.
+        std::size_t start = 0;
+        for (const auto& [index, end] : foldedEnds) {
+            keys_[index] = std::string_view(block_.data() + start, end - start);
+            ascii_[index] = false;
+            start = end;
         }
     }
 
     // Key bytes from `offset` on, eight of them, as a number that orders like them.
     std::uint64_t prefix(std::size_t index, std::size_t offset) const
     {
-        const std::string_view key = keyOf(index);
-        const bool fold = stored_[index].empty();
+        const std::string_view key = keys_[index];
+        const bool fold = ascii_[index];
         std::uint64_t prefix = 0;
         for (std::size_t i = offset; i < offset + 8; ++i) {
             const char c = i < key.size() ? (fold ? lowerAscii(key[i]) : key[i]) : '\0';
@@ -65,8 +75,8 @@ public:
 
     int compare(std::size_t a, std::size_t b) const
     {
-        const std::string_view keyA = keyOf(a), keyB = keyOf(b);
-        const bool foldA = stored_[a].empty(), foldB = stored_[b].empty();
+        const std::string_view keyA = keys_[a], keyB = keys_[b];
+        const bool foldA = ascii_[a], foldB = ascii_[b];
         const std::size_t common = std::min(keyA.size(), keyB.size());
         for (std::size_t i = 0; i < common; ++i) {
             const auto ca = static_cast<unsigned char>(foldA ? lowerAscii(keyA[i]) : keyA[i]);
@@ -78,16 +88,12 @@ public:
     }
 
 private:
-    std::string_view keyOf(std::size_t index) const
-    {
-        return stored_[index].empty() ? names_[index] : std::string_view(stored_[index]);
-    }
-
-    const std::vector<std::string_view>& names_;
-    std::vector<std::string> stored_;
+    std::string block_;
+    std::vector<std::string_view> keys_;
+    std::vector<bool> ascii_;
 };
 
-std::vector<std::uint32_t> cOrder(const std::vector<std::string_view>& names, std::vector<QString>& texts)
+std::vector<std::uint32_t> cOrder(const std::vector<std::string_view>& names, std::vector<QString>* texts)
 {
     const FoldedKeys keys(names, texts);
     // The first sixteen key bytes sit in the entry itself; most comparisons end there.
@@ -111,7 +117,7 @@ std::vector<std::uint32_t> cOrder(const std::vector<std::string_view>& names, st
     return order;
 }
 
-std::vector<std::uint32_t> collatorOrder(const std::vector<std::string_view>& names, std::vector<QString>& texts,
+std::vector<std::uint32_t> collatorOrder(const std::vector<std::string_view>& names, std::vector<QString>* texts,
                                          const QLocale& locale)
 {
     QCollator collator(locale);
@@ -119,8 +125,10 @@ std::vector<std::uint32_t> collatorOrder(const std::vector<std::string_view>& na
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        texts[i] = nameText(names[i]);
-        keys.push_back(collator.sortKey(texts[i]));
+        QString text = nameText(names[i]);
+        keys.push_back(collator.sortKey(text));
+        if (texts)
+            (*texts)[i] = std::move(text);
     }
     std::vector<std::uint32_t> order(names.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -131,10 +139,11 @@ std::vector<std::uint32_t> collatorOrder(const std::vector<std::string_view>& na
     return order;
 }
 
-// The order, and the texts the sort needed on the way (null where it needed none).
-std::vector<std::uint32_t> orderOf(const std::vector<std::string_view>& names, const QLocale& locale, std::vector<QString>& texts)
+// The order; `texts`, when given, gets the texts the sort made on the way (null where it made none).
+std::vector<std::uint32_t> orderOf(const std::vector<std::string_view>& names, const QLocale& locale, std::vector<QString>* texts)
 {
-    texts.assign(names.size(), QString());
+    if (texts)
+        texts->assign(names.size(), QString());
     return locale == QLocale::c() ? cOrder(names, texts) : collatorOrder(names, texts, locale);
 }
 
@@ -142,15 +151,14 @@ std::vector<std::uint32_t> orderOf(const std::vector<std::string_view>& names, c
 
 std::vector<std::uint32_t> displayOrder(const std::vector<std::string_view>& names, const QLocale& locale)
 {
-    std::vector<QString> texts;
-    return orderOf(names, locale, texts);
+    return orderOf(names, locale, nullptr);
 }
 
 DisplayOrder sortForDisplay(std::vector<std::string> names, const QLocale& locale)
 {
     const std::vector<std::string_view> views(names.begin(), names.end());
     std::vector<QString> texts;
-    const std::vector<std::uint32_t> order = orderOf(views, locale, texts);
+    const std::vector<std::uint32_t> order = orderOf(views, locale, &texts);
 
     DisplayOrder sorted;
     sorted.names.reserve(names.size());
