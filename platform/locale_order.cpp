@@ -4,9 +4,12 @@
 
 #include <QCollator>
 
+#include <unicode/ucol.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 
 namespace vizorel {
@@ -117,8 +120,67 @@ std::vector<std::uint32_t> cOrder(const std::vector<std::string_view>& names, st
     return order;
 }
 
-std::vector<std::uint32_t> collatorOrder(const std::vector<std::string_view>& names, std::vector<QString>* texts,
-                                         const QLocale& locale)
+// The collator QCollator makes of a locale when told to ignore case, opened from ICU itself:
+// QCollator's sort keys hide their bytes, and a sort of many thousand names wants the bytes in one
+// block, with their first bytes beside the index being sorted.
+class CaseInsensitiveCollator {
+public:
+    explicit CaseInsensitiveCollator(const QLocale& locale)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray name = locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1();
+        collator_.reset(ucol_open(name.constData(), &status));
+        if (U_FAILURE(status))
+            collator_.reset();
+        if (!collator_)
+            return;
+        ucol_setAttribute(collator_.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        // Secondary strength: letters and accents count, letter case does not.
+        ucol_setAttribute(collator_.get(), UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(collator_.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(collator_.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        if (U_FAILURE(status))
+            collator_.reset();
+    }
+
+    explicit operator bool() const { return collator_ != nullptr; }
+
+    // Appends the sort key of `text` to `keys`, its terminating zero byte included.
+    void appendKey(const QString& text, std::string& keys) const
+    {
+        const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+        const auto length = static_cast<std::int32_t>(text.size());
+        const std::size_t at = keys.size();
+        keys.resize(at + 16 + 2 * static_cast<std::size_t>(length));
+        auto* room = reinterpret_cast<std::uint8_t*>(keys.data() + at);
+        auto size = ucol_getSortKey(collator_.get(), units, length, room, static_cast<std::int32_t>(keys.size() - at));
+        if (static_cast<std::size_t>(size) > keys.size() - at) {
+            keys.resize(at + static_cast<std::size_t>(size));
+            room = reinterpret_cast<std::uint8_t*>(keys.data() + at);
+            size = ucol_getSortKey(collator_.get(), units, length, room, size);
+        }
+        keys.resize(at + static_cast<std::size_t>(size));
+    }
+
+private:
+    struct Close {
+        void operator()(UCollator* collator) const { ucol_close(collator); }
+    };
+    std::unique_ptr<UCollator, Close> collator_;
+};
+
+// Eight bytes of `key` from `offset` on, as a number that orders like them.
+std::uint64_t prefixOf(std::string_view key, std::size_t offset)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t i = offset; i < offset + 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
+
+// Qt's own sort keys, for a locale ICU does not open.
+std::vector<std::uint32_t> qtCollatorOrder(const std::vector<std::string_view>& names, std::vector<QString>* texts,
+                                           const QLocale& locale)
 {
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -136,6 +198,50 @@ std::vector<std::uint32_t> collatorOrder(const std::vector<std::string_view>& na
         const int byKey = keys[a].compare(keys[b]);
         return byKey != 0 ? byKey < 0 : names[a] < names[b];
     });
+    return order;
+}
+
+std::vector<std::uint32_t> collatorOrder(const std::vector<std::string_view>& names, std::vector<QString>* texts,
+                                         const QLocale& locale)
+{
+    const CaseInsensitiveCollator collator(locale);
+    if (!collator)
+        return qtCollatorOrder(names, texts, locale);
+    std::string block;
+    std::vector<std::size_t> ends;
+    ends.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QString text = nameText(names[i]);
+        collator.appendKey(text, block);
+        ends.push_back(block.size());
+        if (texts)
+            (*texts)[i] = std::move(text);
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(names.size());
+    std::size_t start = 0;
+    for (std::size_t end : ends) {
+        keys.emplace_back(block.data() + start, end - start);
+        start = end;
+    }
+    // The first sixteen key bytes sit in the entry itself; most comparisons end there.
+    struct Entry {
+        std::uint64_t head, next;
+        std::uint32_t index;
+    };
+    std::vector<Entry> entries(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        entries[i] = {prefixOf(keys[i], 0), prefixOf(keys[i], 8), static_cast<std::uint32_t>(i)};
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        const int byKey = keys[a.index].compare(keys[b.index]);
+        return byKey != 0 ? byKey < 0 : names[a.index] < names[b.index];
+    });
+    std::vector<std::uint32_t> order(entries.size());
+    std::transform(entries.begin(), entries.end(), order.begin(), [](const Entry& entry) { return entry.index; });
     return order;
 }
 
