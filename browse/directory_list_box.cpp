@@ -219,8 +219,7 @@ void TDirectoryListBox::build()
 {
     created_ = true;
     distinguishesCase_ = volumeDistinguishesCase(fileSystemTypeOf(directory_));
-    std::string storage;
-    const std::vector<std::string_view> subfolders = sortedSubfolders(directory_, storage);
+    const std::vector<std::string_view> subfolders = sortedSubfolders(directory_, subfolderBytes_);
     clearTypeAhead();
     showRows(folderEntries(directory_, {}), subfolders);
     // Rewritten in place, the rows would keep the earlier build's scroll position.
@@ -253,16 +252,18 @@ void TDirectoryListBox::showRows(const std::vector<FolderEntry>& above, const st
             continue;
         }
         FolderEntry& entry = entries_[row];
-        entry.kind = kind;
-        entry.depth = depth;
+        if (entry.kind != kind || entry.depth != depth) {
+            entry.kind = kind;
+            entry.depth = depth;
+            // Icons and indents are drawn from the entries, which the view does not watch.
+            update(model()->index(static_cast<int>(row), 0));
+        }
         if (entry.name != name) {
             entry.name.assign(name);
             item(static_cast<int>(row))->setText(nameText(name));
         }
     }
     addItems(added);
-    // Kinds and depths are drawn from the entries, which the view does not watch.
-    viewport()->update();
 }
 
 }  // namespace vizorel

@@ -80,6 +80,8 @@ private:
     std::string directory_;
     std::string drive_;  // the mount point of the drive the list is on; empty when none
     std::vector<FolderEntry> entries_;
+    // The block the subfolders' names are read into, kept so that a re-read reuses it.
+    std::string subfolderBytes_;
     bool distinguishesCase_ = true;
     bool created_ = false;
 };

@@ -49,7 +49,8 @@ public:
             if (isAscii(names[i]))
                 continue;
             QString text = nameText(names[i]);
-            block_.append(text.toCaseFolded().toUtf8().toStdString());
+            const QByteArray folded = text.toCaseFolded().toUtf8();
+            block_.append(folded.constData(), static_cast<std::size_t>(folded.size()));
             foldedEnds.emplace_back(i, block_.size());
             if (texts)
                 (*texts)[i] = std::move(text);
