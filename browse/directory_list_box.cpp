@@ -231,33 +231,55 @@ void TDirectoryListBox::build()
 
 void TDirectoryListBox::showRows(const std::vector<FolderEntry>& above, const std::vector<std::string_view>& subfolders)
 {
-    // Rows are rewritten in place, and only where they changed: a re-read finds the same folder,
-    // and a large folder changes little between readings.
     const std::size_t rows = above.size() + subfolders.size();
+    const int subfolderDepth = above.back().depth + 1;
+    const auto nameAt = [&](std::size_t row) {
+        return row < above.size() ? std::string_view(above[row].name) : subfolders[row - above.size()];
+    };
+    const auto entryAt = [&](std::size_t row) {
+        return row < above.size() ? above[row] : FolderEntry{FolderEntryKind::Subfolder, std::string(nameAt(row)), subfolderDepth};
+    };
+    // A re-read finds the same folder, and a large folder changes little between readings: then the
+    // rows are rewritten in place where they changed. Another folder is listed anew, which costs
+    // less than rewriting most rows (and removing many rows one by one).
+    std::size_t same = 0;
+    for (std::size_t row = 0; row < std::min(rows, entries_.size()); ++row)
+        same += entries_[row].name == nameAt(row) ? 1 : 0;
+    if (2 * same < rows) {
+        clear();
+        entries_.clear();
+        entries_.reserve(rows);
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(rows));
+        for (std::size_t row = 0; row < rows; ++row) {
+            entries_.push_back(entryAt(row));
+            texts.push_back(nameText(entries_.back().name));
+        }
+        addItems(texts);
+        return;
+    }
     if (entries_.size() > rows) {
         model()->removeRows(static_cast<int>(rows), count() - static_cast<int>(rows));
         entries_.resize(rows);
     }
     const std::size_t kept = entries_.size();
-    const int subfolderDepth = above.back().depth + 1;
     QStringList added;
     for (std::size_t row = 0; row < rows; ++row) {
-        const bool isAbove = row < above.size();
-        const std::string_view name = isAbove ? std::string_view(above[row].name) : subfolders[row - above.size()];
-        const FolderEntryKind kind = isAbove ? above[row].kind : FolderEntryKind::Subfolder;
-        const int depth = isAbove ? above[row].depth : subfolderDepth;
         if (row >= kept) {
-            entries_.push_back({kind, std::string(name), depth});
-            added.push_back(nameText(name));
+            entries_.push_back(entryAt(row));
+            added.push_back(nameText(entries_.back().name));
             continue;
         }
         FolderEntry& entry = entries_[row];
+        const FolderEntryKind kind = row < above.size() ? above[row].kind : FolderEntryKind::Subfolder;
+        const int depth = row < above.size() ? above[row].depth : subfolderDepth;
         if (entry.kind != kind || entry.depth != depth) {
             entry.kind = kind;
             entry.depth = depth;
             // Icons and indents are drawn from the entries, which the view does not watch.
             update(model()->index(static_cast<int>(row), 0));
         }
+        const std::string_view name = nameAt(row);
         if (entry.name != name) {
             entry.name.assign(name);
             item(static_cast<int>(row))->setText(nameText(name));
