@@ -1,7 +1,9 @@
 // Building the folder list for a folder of 10,000 subfolders, beside `ls -1` of the same folder in
 // the same locale, in one run. The folder is made under /tmp when the program starts and removed
 // when it ends. Wall-clock times; the medians and the ratio of the list to `ls -1` are printed at the
-// end.
+// end. Run with
+//   folder_list_bench --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// so that both sides of a ratio meet the same load on a shared machine.
 #include "bench/list_bench.h"
 #include "browse/directory_list_box.h"
 #include "platform/current_directory.h"
