@@ -241,11 +241,14 @@ void TDirectoryListBox::showRows(const std::vector<FolderEntry>& above, const st
     };
     // A re-read finds the same folder, and a large folder changes little between readings: then the
     // rows are rewritten in place where they changed. Another folder is listed anew, which costs
-    // less than rewriting most rows (and removing many rows one by one).
+    // less than rewriting most rows; so does a list that loses many rows, since the widget removes
+    // them one by one, moving all behind each.
+    constexpr std::size_t fewRemoved = 256;
     std::size_t same = 0;
     for (std::size_t row = 0; row < std::min(rows, entries_.size()); ++row)
         same += entries_[row].name == nameAt(row) ? 1 : 0;
-    if (2 * same < rows) {
+    const std::size_t removed = entries_.size() > rows ? entries_.size() - rows : 0;
+    if (2 * same < std::max(rows, entries_.size()) || removed > fewRemoved) {
         clear();
         entries_.clear();
         entries_.reserve(rows);
