@@ -1,6 +1,7 @@
 #include "bench/list_bench.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,13 @@ void runLs(const std::string& folder, const char* locale)
 void BM_LsOne(benchmark::State& state)
 {
     const char* locale = locales[state.range(0)];
+    // Without the locale installed, ls would sort in the C locale and the ratio compare two orders.
+    const locale_t installed = newlocale(LC_COLLATE_MASK, locale, static_cast<locale_t>(nullptr));
+    if (!installed) {
+        state.SkipWithError("locale not installed");
+        return;
+    }
+    freelocale(installed);
     for (auto _ : state)
         runLs(lsFolder, locale);
     state.SetLabel(locale);

@@ -219,21 +219,76 @@ void TDirectoryListBox::build()
 {
     created_ = true;
     distinguishesCase_ = volumeDistinguishesCase(fileSystemTypeOf(directory_));
-    DisplayOrder subfolders = listSubfolders(directory_);
-    std::vector<FolderEntry> entries = folderEntries(directory_, std::move(subfolders.names));
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(entries.size()));
-    const std::size_t above = entries.size() - static_cast<std::size_t>(subfolders.texts.size());
-    for (std::size_t row = 0; row < above; ++row)
-        texts.push_back(nameText(entries[row].name));
-    texts.append(std::move(subfolders.texts));
+    const std::vector<std::string_view> subfolders = sortedSubfolders(directory_, subfolderBytes_);
     clearTypeAhead();
-    clear();
-    entries_ = std::move(entries);
-    addItems(texts);
+    showRows(folderEntries(directory_, {}), subfolders);
+    // Rewritten in place, the rows would keep the earlier build's scroll position.
+    scrollToTop();
     const auto current = std::find_if(entries_.begin(), entries_.end(),
                                       [](const FolderEntry& entry) { return entry.kind == FolderEntryKind::Current; });
     selectRow(static_cast<int>(current - entries_.begin()));
+}
+
+void TDirectoryListBox::showRows(const std::vector<FolderEntry>& above, const std::vector<std::string_view>& subfolders)
+{
+    const std::size_t rows = above.size() + subfolders.size();
+    const int subfolderDepth = above.back().depth + 1;
+    const auto nameAt = [&](std::size_t row) {
+        return row < above.size() ? std::string_view(above[row].name) : subfolders[row - above.size()];
+    };
+    const auto entryAt = [&](std::size_t row) {
+        return row < above.size() ? above[row] : FolderEntry{FolderEntryKind::Subfolder, std::string(nameAt(row)), subfolderDepth};
+    };
+    // A re-read finds the same folder, and a large folder changes little between readings: then the
+    // rows are rewritten in place where they changed. Another folder is listed anew, which costs
+    // less than rewriting most rows; so does a list that loses many rows, since the widget removes
+    // them one by one, moving all behind each.
+    constexpr std::size_t fewRemoved = 256;
+    std::size_t same = 0;
+    for (std::size_t row = 0; row < std::min(rows, entries_.size()); ++row)
+        same += entries_[row].name == nameAt(row) ? 1 : 0;
+    const std::size_t removed = entries_.size() > rows ? entries_.size() - rows : 0;
+    if (2 * same < std::max(rows, entries_.size()) || removed > fewRemoved) {
+        clear();
+        entries_.clear();
+        entries_.reserve(rows);
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(rows));
+        for (std::size_t row = 0; row < rows; ++row) {
+            entries_.push_back(entryAt(row));
+            texts.push_back(nameText(entries_.back().name));
+        }
+        addItems(texts);
+        return;
+    }
+    if (entries_.size() > rows) {
+        model()->removeRows(static_cast<int>(rows), count() - static_cast<int>(rows));
+        entries_.resize(rows);
+    }
+    const std::size_t kept = entries_.size();
+    QStringList added;
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (row >= kept) {
+            entries_.push_back(entryAt(row));
+            added.push_back(nameText(entries_.back().name));
+            continue;
+        }
+        FolderEntry& entry = entries_[row];
+        const FolderEntryKind kind = row < above.size() ? above[row].kind : FolderEntryKind::Subfolder;
+        const int depth = row < above.size() ? above[row].depth : subfolderDepth;
+        if (entry.kind != kind || entry.depth != depth) {
+            entry.kind = kind;
+            entry.depth = depth;
+            // Icons and indents are drawn from the entries, which the view does not watch.
+            update(model()->index(static_cast<int>(row), 0));
+        }
+        const std::string_view name = nameAt(row);
+        if (entry.name != name) {
+            entry.name.assign(name);
+            item(static_cast<int>(row))->setText(nameText(name));
+        }
+    }
+    addItems(added);
 }
 
 }  // namespace vizorel

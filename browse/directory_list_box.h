@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vizorel {
@@ -71,12 +72,16 @@ protected:
 private:
     void moveTo(const std::string& target);
     void build();
+    // Brings the rows to the ancestors, the current folder and the sorted subfolders.
+    void showRows(const std::vector<FolderEntry>& above, const std::vector<std::string_view>& subfolders);
     void arrived();
 
     std::function<std::vector<std::string>()> mountPoints_;
     std::string directory_;
     std::string drive_;  // the mount point of the drive the list is on; empty when none
     std::vector<FolderEntry> entries_;
+    // The block the subfolders' names are read into, kept so that a re-read reuses it.
+    std::string subfolderBytes_;
     bool distinguishesCase_ = true;
     bool created_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,8 @@ struct DisplayOrder {
     QStringList texts;
 };
 DisplayOrder sortForDisplay(std::vector<std::string> names, const QLocale& locale = collationLocale());
+
+// The same order without the texts: the positions in `names`, the first name shown first.
+std::vector<std::uint32_t> displayOrder(const std::vector<std::string_view>& names, const QLocale& locale = collationLocale());
 
 }  // namespace vizorel

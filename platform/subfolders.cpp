@@ -5,11 +5,17 @@
 
 #include <dirent.h>
 
+#include <cstdint>
+
 namespace vizorel {
 
-DisplayOrder listSubfolders(const std::string& folder)
+namespace {
+
+// The names, unsorted, as views into `storage`.
+std::vector<std::string_view> readSubfolders(const std::string& folder, std::string& storage)
 {
-    std::vector<std::string> names;
+    storage.clear();
+    std::vector<std::uint32_t> ends;
     DirectoryListing listing(opendir(folder.c_str()));
     if (!listing)
         return {};
@@ -18,10 +24,39 @@ DisplayOrder listSubfolders(const std::string& folder)
         // "." and ".." begin with a dot as well.
         if (entry->d_name[0] == '.')
             continue;
-        if (isFolderEntry(descriptor, *entry))
-            names.emplace_back(entry->d_name);
+        if (isFolderEntry(descriptor, *entry)) {
+            storage.append(entry->d_name);
+            ends.push_back(static_cast<std::uint32_t>(storage.size()));
+        }
     }
-    return sortForDisplay(std::move(names));
+    // Views only once the block has stopped growing.
+    std::vector<std::string_view> names;
+    names.reserve(ends.size());
+    std::uint32_t start = 0;
+    for (std::uint32_t end : ends) {
+        names.emplace_back(storage.data() + start, end - start);
+        start = end;
+    }
+    return names;
+}
+
+}  // namespace
+
+DisplayOrder listSubfolders(const std::string& folder)
+{
+    std::string storage;
+    const std::vector<std::string_view> names = readSubfolders(folder, storage);
+    return sortForDisplay(std::vector<std::string>(names.begin(), names.end()));
+}
+
+std::vector<std::string_view> sortedSubfolders(const std::string& folder, std::string& storage)
+{
+    const std::vector<std::string_view> names = readSubfolders(folder, storage);
+    std::vector<std::string_view> sorted;
+    sorted.reserve(names.size());
+    for (std::uint32_t index : displayOrder(names))
+        sorted.push_back(names[index]);
+    return sorted;
 }
 
 }  // namespace vizorel

@@ -4,6 +4,8 @@
 #include "platform/locale_order.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vizorel {
 
@@ -11,5 +13,9 @@ namespace vizorel {
 // "."), sorted in the user's locale without regard to case; names that compare equal all stay, in
 // byte order. Each name comes with its text for showing. A folder that cannot be listed gives none.
 DisplayOrder listSubfolders(const std::string& folder);
+
+// The same names in the same order, without their texts, viewing `storage`: one block holds every
+// name, so that a folder of many thousand subfolders is read without an allocation per name.
+std::vector<std::string_view> sortedSubfolders(const std::string& folder, std::string& storage);
 
 }  // namespace vizorel

@@ -234,6 +234,34 @@ TEST_F(FolderListTest, RereadShowsWhatChangedAndAGoneFolderShowsNoSubfolders)
     EXPECT_EQ(list->selectedRow(), ancestors - 1);
 }
 
+// The rows are rewritten in place from one build to the next: after moves up, down and across, and
+// a re-read after a rename, they stand as in a list built afresh where it has arrived.
+TEST_F(FolderListTest, AfterEveryMoveTheRowsAreThoseOfAListBuiltThere)
+{
+    for (const char* folder : {"a/b/c/x", "a/b/c/y", "a/b/d", "a/b/e/deeper/still"})
+        tree.makeFolder(folder);
+    const auto list = listIn(tree.file("a/b/c"));
+    const auto sameAsFresh = [&](const char* step) {
+        const auto fresh = listIn(list->directory());
+        EXPECT_EQ(texts(*list), texts(*fresh)) << step;
+        EXPECT_EQ(list->entries(), fresh->entries()) << step;
+        EXPECT_EQ(list->selectedRow(), fresh->selectedRow()) << step;
+    };
+    list->openEntry(list->selectedRow() - 1);
+    sameAsFresh("up to b: c turns from the current folder to a subfolder");
+    list->openEntry(rowOf(*list, "d"));
+    sameAsFresh("across into d, which has no subfolders");
+    list->openEntry(list->selectedRow() - 1);
+    list->openEntry(rowOf(*list, "e"));
+    list->openEntry(rowOf(*list, "deeper"));
+    sameAsFresh("down two levels");
+    fs::rename(tree.file("a/b/e/deeper/still"), tree.file("a/b/e/deeper/moved"));
+    list->reread();
+    sameAsFresh("re-read after a rename");
+    list->openEntry(0);
+    sameAsFresh("up to the root");
+}
+
 TEST_F(FolderListTest, SetDriveMovesOnlyOffTheCurrentDrive)
 {
     tree.makeFolder("x");

@@ -3,7 +3,10 @@
 
 #include "locale_order_support.h"
 
+#include <QCollator>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <optional>
@@ -65,6 +68,36 @@ TEST(SortForDisplay, EachTextStandsBesideItsName)
         ASSERT_EQ(sorted.texts.size(), 4) << locale;
         for (std::size_t row = 0; row < sorted.names.size(); ++row)
             EXPECT_EQ(sorted.texts[static_cast<qsizetype>(row)], nameText(sorted.names[row])) << locale << " row " << row;
+    }
+}
+
+// The lists sort with sort keys of their own; whatever the locale, the order is the one Qt's collator
+// gives, ignoring case, with names it finds equal in byte order.
+TEST(LocaleOrder, IsTheCollatorsOrderInEveryLocale)
+{
+    const std::vector<std::string> names = {
+        "ch", "Ch", "CH", "cH", "h", "H", "i", "c", "cz", "ca", "d",
+        "\xc4\x8d", "\xc4\x8c", "\xc5\xa1", "s", "\xc3\xb4", "o", "\xc3\xa4", "a", "A", "\xc5\xbe", "z",
+        "a b", "a-b", "a_b", "a.b", "a,b", "ab", " a", "(a)", "#a", "a'b",
+        "1", "10", "2", "a1", "a01", "a10", "a2",
+        "a\xcc\x82\xcc\xa3", "a\xcc\xa3\xcc\x82", "\xe1\xba\xad", "A\xcc\x82\xcc\xa3b", "\xe1\xba\xadc", "o\xcc\x88\xcc\xa3", "o\xcc\xa3\xcc\x88",
+        "e\xcc\x81", "\xc3\xa9", "E\xcc\x81", "\xc3\x89", "\xe9", "\xff\xfe", "e\xe9",
+        "\xc3\x9f", "ss", "SS", "\xc3\xa6", "ae", "\xef\xac\x81", "fi", "\xce\xb1", "\xd1\x8f", "\xe6\x97\xa5\xe6\x9c\xac",
+        "\xf0\x9f\x98\x80", "\xed\x95\x9c",
+        "Dovolenka 2003 leto a", "dovolenka 2003 leto B", "DOVOLENKA 2003 LETO c", "dovolenka 2003 leto",
+        "photo", "Photo", "PHOTO", "photo.jpg", "Photo.JPG",
+    };
+    for (const char* locale : {"sk_SK.UTF-8", "cs_CZ.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8", "en_US.UTF-8"}) {
+        QCollator collator{QLocale(QString::fromLatin1(locale))};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+            const int byCollator = collator.compare(nameText(a), nameText(b));
+            return byCollator != 0 ? byCollator < 0 : a < b;
+        });
+        std::vector<std::string> sorted = names;
+        test::sortInLocaleOrder(sorted, QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(sorted, expected) << locale;
     }
 }
 
