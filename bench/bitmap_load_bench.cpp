@@ -2,6 +2,7 @@
 // read() of its pixel array into a fresh huge-page buffer: the least any loader must do. Then drawing
 // a screenful of it. The file is made in a temporary folder for the run and removed. The ratios of the
 // medians are printed at the end. Run with --benchmark_repetitions=21 (see README).
+#include "bench/median_reporter.h"
 #include "picture/bitmap_reader.h"
 #include "picture/file_source.h"
 #include "picture/graphic.h"
@@ -204,44 +205,29 @@ void drawConvertedImage(benchmark::State& state)
     }
 }
 
-// Keeps the medians (or the single runs, without repetitions) to print them side by side at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the medians side by side at the end.
+class RatioReporter : public vizorel::bench::MedianReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-                medians_[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void printRatios() const
     {
-        const auto reference = medians_.find("bitmap/read_pixel_array_huge_pages/real_time");
-        if (reference == medians_.end() || reference->second <= 0)
+        const double reference = median("bitmap/read_pixel_array_huge_pages/real_time");
+        if (reference <= 0)
             return;
         std::printf("\nMedians against one read() into a fresh huge-page buffer, %.2f ms (aim in brackets):\n",
-                    reference->second);
-        ratio("load, fresh memory           [<= 1.5]", "bitmap/load_24mp_24bit/real_time", reference->second);
-        ratio("load, warm spare block       ", "bitmap/load_24mp_24bit_into_spare/real_time", reference->second);
-        ratio("read into malloc'ed memory   ", "bitmap/read_pixel_array_malloc/real_time", reference->second);
-        ratio("read into a warm block       ", "bitmap/read_pixel_array_warm/real_time", reference->second);
-        ratio("compare chunks with a warm block", "bitmap/compare_pixel_array_warm/real_time", reference->second);
+                    reference);
+        ratio("load, fresh memory           [<= 1.5]", "bitmap/load_24mp_24bit/real_time", reference);
+        ratio("load, warm spare block       ", "bitmap/load_24mp_24bit_into_spare/real_time", reference);
+        ratio("read into malloc'ed memory   ", "bitmap/read_pixel_array_malloc/real_time", reference);
+        ratio("read into a warm block       ", "bitmap/read_pixel_array_warm/real_time", reference);
+        ratio("compare chunks with a warm block", "bitmap/compare_pixel_array_warm/real_time", reference);
     }
 
 private:
     void ratio(const char* what, const std::string& name, double reference) const
     {
-        const auto found = medians_.find(name);
-        if (found != medians_.end())
-            std::printf("  %-32s %7.2f ms  %.2f\n", what, found->second, found->second / reference);
+        if (const double value = median(name); value > 0)
+            std::printf("  %-32s %7.2f ms  %.2f\n", what, value, value / reference);
     }
-
-    std::map<std::string, double> medians_;
 };
 
 }  // namespace

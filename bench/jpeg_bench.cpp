@@ -3,6 +3,7 @@
 
 #include "bench/jpeg_photo.h"
 #include "bench/jpeg_reference.h"
+#include "bench/median_reporter.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/picture.h"
@@ -186,21 +187,9 @@ BENCHMARK(referenceRepaintSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(referenceRepaint32)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(viewerPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the medians (or the single runs, without repetitions) to print their ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the ratios of the medians at the end.
+class RatioReporter : public MedianReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-                medians_[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void printRatios() const
     {
         std::printf("\nRatios of medians (aim in brackets):\n");
@@ -215,12 +204,10 @@ public:
 private:
     void ratio(const char* what, const std::string& numerator, const std::string& denominator) const
     {
-        const auto n = medians_.find(numerator), d = medians_.find(denominator);
-        if (n != medians_.end() && d != medians_.end() && d->second > 0)
-            std::printf("  %s  %.2f\n", what, n->second / d->second);
+        const double n = median(numerator), d = median(denominator);
+        if (n > 0 && d > 0)
+            std::printf("  %s  %.2f\n", what, n / d);
     }
-
-    std::map<std::string, double> medians_;
 };
 
 }  // namespace
