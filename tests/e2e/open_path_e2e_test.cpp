@@ -156,15 +156,22 @@ TEST_F(OpenPath, AMissingPathIsReportedAndTheViewerStartsInTheCurrentFolder)
     ASSERT_TRUE(waitUntil([&] { return (box = failureBox(viewer)).has_value(); })) << "no failure box";
     // Three clicks on the message select its paragraph, which X offers as the primary selection.
     // The clicks count as three only when they come quickly enough: on a loaded machine, again.
-    const Rect at = clientGeometry(viewer.display(), *box);
-    std::optional<std::pair<int, int>> word;
-    ASSERT_TRUE(waitUntil([&] { return (word = firstText(viewer.display(), {at.x + 50, at.y + 4, at.width - 60, 40})).has_value(); }))
-        << "no text in the box";
+    // The box is found again at each attempt: a window manager busy on a loaded machine may still
+    // move it after it first appears.
+    const auto findWord = [&] {
+        const Rect at = clientGeometry(viewer.display(), *box);
+        return firstText(viewer.display(), {at.x + 50, at.y + 4, at.width - 60, 40});
+    };
+    std::optional<std::pair<int, int>> found;
+    ASSERT_TRUE(waitUntil([&] { return (found = findWord()).has_value(); })) << "no text in the box";
+    std::pair<int, int> word = *found;
     const std::string expected = "Cannot open file \"" + pictures + "/missing.jpg\". No such file or directory.";
     std::optional<std::string> text;
     for (int attempt = 0; attempt < 5 && text != expected; ++attempt) {
-        viewer.input().doubleClick(word->first + 2, word->second + 2);
-        viewer.input().click(word->first + 2, word->second + 2);
+        if (const auto again = findWord())
+            word = *again;
+        viewer.input().doubleClick(word.first + 2, word.second + 2);
+        viewer.input().click(word.first + 2, word.second + 2);
         waitUntil([&] { return (text = selectionText(viewer.display(), "PRIMARY")) == expected; }, std::chrono::seconds(3));
     }
     EXPECT_EQ(text.value_or("(nothing)"), expected) << "what the box says";
