@@ -30,9 +30,6 @@ namespace {
 // How often the rows of a decode elsewhere are shown: a frame.
 constexpr int rowsIntervalMs = 16;
 
-// File memory this large is mapped afresh on huge pages at little cost: it is not kept for the
-// next load, where it would only add to the peak.
-constexpr std::size_t mappedFileMemory = std::size_t{4} << 20;
 
 bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 {
@@ -94,7 +91,7 @@ void Picture::joinAhead(Graphic& graphic, const std::string& path)
     // The decode made ahead goes on as the one of the picture shown, and shows its rows from now.
     Graphic::ReusableMemory own = jpeg->joinDecodeElsewhere(std::move(decoding));
     recycle(std::move(own.pixels));
-    if (own.file.capacity() < mappedFileMemory)
+    if (own.file)
         spareFile_ = std::move(own.file);
     shownStop_ = std::shared_ptr<std::atomic<bool>>(ahead_, &ahead_->stop);
     rowsShown_ = 0;
@@ -278,7 +275,11 @@ void Picture::decodeEnded(const std::shared_ptr<JpegDecoding>& decoding)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (changeNotice_)
+    // Complete, only the rows not shown yet need painting; a failure may change every row, and the
+    // picture's size.
+    if (!failure && rowsNotice_)
+        rowsNotice_(rowsShown_, jpeg->height());
+    else if (changeNotice_)
         changeNotice_();
     if (failure && failureNotice_)
         failureNotice_(failure);
@@ -396,7 +397,7 @@ void Picture::recycle(std::unique_ptr<Graphic> graphic)
         return;
     Graphic::ReusableMemory left = graphic->releaseMemory();
     recycle(std::move(left.pixels));
-    if (left.file && (!worker_ || left.file.capacity() < mappedFileMemory))
+    if (left.file)
         spareFile_ = std::move(left.file);
 }
 

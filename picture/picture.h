@@ -37,10 +37,11 @@ public:
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
-    // Called after every replacement of the graphic, when a decode elsewhere has ended, and when one
-    // held back may start: its owner paints again.
+    // Called after every replacement of the graphic, when a decode elsewhere has failed, and when
+    // one held back may start: its owner paints again.
     void setChangeNotice(std::function<void()> notice) { changeNotice_ = std::move(notice); }
-    // Called while a decode elsewhere runs, with rows first .. end - 1 newly there to show.
+    // Called while a decode elsewhere runs and when it is complete, with rows first .. end - 1 newly
+    // there to show.
     void setRowsNotice(std::function<void(int first, int end)> notice) { rowsNotice_ = std::move(notice); }
 
     // The file's extension picks the reader; a failure leaves the picture as it was.
