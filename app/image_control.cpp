@@ -42,7 +42,7 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     picture_.setChangeNotice([this] { update(); });
     picture_.setRowsNotice([this](int first, int end) { updateRows(first, end); });
-    picture_.decodeInBackground([this](std::exception_ptr failure) { dispatchLater(this, failure); },
+    picture_.decodeInBackground([this](std::exception_ptr failure) { dispatchLater(this, std::move(failure)); },
                                 [this] { emit pictureSettled(); });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/regular_file.h"
 
 #include <mutex>
+#include <utility>
 
 #include <cstdint>
 
@@ -25,7 +26,7 @@ void AheadDecode::run()
         if (auto* jpeg = dynamic_cast<JpegGraphic*>(made.get())) {
             if (std::uint64_t(jpeg->width()) * std::uint64_t(jpeg->height()) * 3 > memoryBound - file.size)
                 return;
-            jpeg->offerPixelMemory(std::move(pixels));
+            jpeg->offerPixelMemory(std::exchange(pixels, MemoryBlock()));
             std::shared_ptr<JpegDecoding> decoding = jpeg->decodeElsewhere(&stop, &pool);
             {
                 const std::lock_guard lock(mutex_);
