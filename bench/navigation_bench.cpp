@@ -5,6 +5,8 @@
 // the decoding thread's included.
 //
 //   build/bench/navigation_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// VIZOREL_BENCH_VERBOSE=1 prints each step of the walks after a rest.
 
 #include "app/Unit1.h"
 #include "app/image_control.h"
@@ -246,7 +248,8 @@ void nextAfterARest(benchmark::State& state, const std::string& dir, int count)
             viewer.form.ToolButton4->click();
             untilSettled(viewer.form);
             latencies.push_back(double(clock.nsecsElapsed()) / 1e6);
-            if (std::getenv("VIZOREL_BENCH_VERBOSE")) std::fprintf(stderr, "step %d %.1f ms\n", n, latencies.back());
+            if (std::getenv("VIZOREL_BENCH_VERBOSE"))
+                std::fprintf(stderr, "step %d %.1f ms\n", n, latencies.back());
         }
     }
     state.counters["median_ms"] = percentile(latencies, 0.5);
