@@ -7,9 +7,6 @@
 #include "platform/regular_file.h"
 
 #include <mutex>
-#include <utility>
-
-#include <cstdint>
 
 namespace vizorel {
 
@@ -23,10 +20,10 @@ void AheadDecode::run()
         MemoryBlock noSpareFile;
         MemoryBlock pixels = pool.take();
         std::unique_ptr<Graphic> made = readGraphic(kind, source, {noSpareFile, pixels});
+        pool.give(std::move(pixels));  // what a bitmap left; a decode takes it from the pool
         if (auto* jpeg = dynamic_cast<JpegGraphic*>(made.get())) {
-            if (std::uint64_t(jpeg->width()) * std::uint64_t(jpeg->height()) * 3 > memoryBound - file.size)
+            if (jpeg->decodedMemoryUse() > memoryBound)
                 return;
-            jpeg->offerPixelMemory(std::exchange(pixels, MemoryBlock()));
             std::shared_ptr<JpegDecoding> decoding = jpeg->decodeElsewhere(&stop, &pool);
             {
                 const std::lock_guard lock(mutex_);
@@ -41,7 +38,6 @@ void AheadDecode::run()
             }
             jpeg->finishDecodeElsewhere();
         }
-        pool.give(std::move(pixels));
         if (made->complete() && made->memoryUse() <= memoryBound && !stop.load(std::memory_order_relaxed))
             graphic = std::move(made);
         else

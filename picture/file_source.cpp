@@ -72,10 +72,11 @@ std::size_t FileSource::readInPieces(std::uint8_t* out, std::size_t n)
         return 0;
     const unsigned pieces = std::clamp(std::thread::hardware_concurrency(), 1u, mostPieces);
     const std::size_t size = ((n + pieces - 1) / pieces + pieceAlignment - 1) / pieceAlignment * pieceAlignment;
+    const auto startOf = [&](unsigned k) { return std::min(n, std::size_t{k} * size); };
+    const auto lengthOf = [&](unsigned k) { return std::min(size, n - startOf(k)); };
     std::vector<PieceRead> results(pieces);
     const auto readPiece = [&](unsigned k) {
-        const std::size_t start = std::min(n, std::size_t{k} * size);
-        results[k] = readAt(fd_, out + start, std::min(size, n - start), here + static_cast<off_t>(start));
+        results[k] = readAt(fd_, out + startOf(k), lengthOf(k), here + static_cast<off_t>(startOf(k)));
     };
     {
         std::vector<std::jthread> helpers;
@@ -95,7 +96,7 @@ std::size_t FileSource::readInPieces(std::uint8_t* out, std::size_t n)
         if (results[k].failed)
             throw EReadError(messages::streamRead);
         done += results[k].got;
-        if (results[k].got < std::min(size, n - std::min(n, std::size_t{k} * size)))
+        if (results[k].got < lengthOf(k))
             break;
     }
     if (lseek(fd_, here + static_cast<off_t>(done), SEEK_SET) < 0)

@@ -101,11 +101,10 @@ JpegDecoding::JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput ou
 {
 }
 
-JpegDecoding::Outcome JpegDecoding::run()
+void JpegDecoding::run()
 {
     try {
         decode();
-        return Outcome::Complete;
     } catch (...) {
         // A stop may surface as libjpeg's error from the progress monitor, or as Stopped.
         if (stopped(stop_)) {
@@ -113,12 +112,11 @@ JpegDecoding::Outcome JpegDecoding::run()
             image_ = QImage();
             if (pool_)
                 pool_->give(std::move(pixels_));
-            return Outcome::Stopped;
+            return;
         }
         failure_ = std::current_exception();
         if (image_.isNull())
             pixels_ = MemoryBlock();
-        return Outcome::Failed;
     }
 }
 

@@ -23,8 +23,6 @@ enum class JpegOutput { TrueColour, EightBit };
 
 class JpegDecoding {
 public:
-    enum class Outcome { Complete, Failed, Stopped };
-
     // Takes the file's memory (`fileSize` bytes of it hold the file) and memory the pixels may go
     // into; both are given back by takeResult(). `stop`, when given, is read between scanlines.
     // With `pool`, pixel memory that does not suit is replaced by the pool's when that suits, and a
@@ -33,8 +31,8 @@ public:
                  const std::atomic<bool>* stop = nullptr, PixelMemoryPool* pool = nullptr);
 
     // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
-    // not reach are then white.
-    Outcome run();
+    // not reach are then white. A decode that stopped has no result to show.
+    void run();
 
     // From any thread while run() goes: rows 0 .. rowsReady() - 1 of rowsSoFar() are final; nothing
     // is sized while rowsReady() is 0.

@@ -56,14 +56,13 @@ void JpegGraphic::offerPixelMemory(MemoryBlock memory)
         pixels_ = std::move(memory);
 }
 
-void JpegGraphic::decode(const std::atomic<bool>* stop)
+void JpegGraphic::decode()
 {
     if (decoded_ || elsewhere_)
         return;
     decoded_ = true;
-    JpegDecoding decoding(std::move(file_), fileSize_, output_, std::move(pixels_), stop);
-    if (decoding.run() == JpegDecoding::Outcome::Stopped)
-        throw DecodeStopped();
+    JpegDecoding decoding(std::move(file_), fileSize_, output_, std::move(pixels_));
+    decoding.run();
     adopt(decoding);
 }
 

@@ -32,9 +32,8 @@ public:
     void offerPixelMemory(MemoryBlock memory) override;
 
     // What the first draw does: decodes once, raising "JPEG error #%d" or "Out of memory" when that
-    // fails; later calls do nothing. With `stop`, a stop asked for ends the decode with
-    // DecodeStopped, and the graphic is then only destroyed.
-    void decode(const std::atomic<bool>* stop = nullptr);
+    // fails; later calls do nothing.
+    void decode();
     bool decoded() const { return decoded_; }
 
     // The decode handed to another thread: it takes the file and pixel memory with it until
@@ -53,6 +52,8 @@ public:
     std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
     bool complete() const override { return decoded_ && !failed_; }
     std::size_t memoryUse() const override { return file_.capacity() + pixels_.capacity(); }
+    // About what the graphic holds once decoded, from its header: the file and 24-bit pixels.
+    std::uint64_t decodedMemoryUse() const { return std::uint64_t(headerWidth_) * std::uint64_t(headerHeight_) * 3 + fileSize_; }
 
 private:
     void adopt(JpegDecoding& decoding);
@@ -69,8 +70,5 @@ private:
     MemoryBlock pixels_;
     QImage image_;  // over pixels_; declared after it so that it goes first
 };
-
-// What a decode that was asked to stop raises; no failure of the picture's.
-struct DecodeStopped {};
 
 }  // namespace vizorel

@@ -30,7 +30,6 @@ namespace {
 // How often the rows of a decode elsewhere are shown: a frame.
 constexpr int rowsIntervalMs = 16;
 
-
 bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
@@ -102,7 +101,8 @@ std::unique_ptr<Graphic> Picture::loadReady(GraphicKind kind, ByteSource& in, st
 {
     if (!ready)
         return readGraphicOrFail(kind, in);
-    if (!dynamic_cast<const JpegGraphic*>(ready.get())) {
+    const auto* readyJpeg = dynamic_cast<const JpegGraphic*>(ready.get());
+    if (!readyJpeg) {
         // A bitmap made ready: its file's pixels are read again, into its memory, which the read
         // ahead has mapped and warmed.
         recycle(std::move(ready));
@@ -117,9 +117,8 @@ std::unique_ptr<Graphic> Picture::loadReady(GraphicKind kind, ByteSource& in, st
         recycle(std::move(ready));
         throw;
     }
-    const auto* readyJpeg = dynamic_cast<const JpegGraphic*>(ready.get());
     const auto* freshJpeg = dynamic_cast<const JpegGraphic*>(fresh.get());
-    if (readyJpeg && freshJpeg && sameBytes(readyJpeg->file(), freshJpeg->file())) {
+    if (freshJpeg && sameBytes(readyJpeg->file(), freshJpeg->file())) {
         recycle(std::move(fresh));
         return ready;
     }
@@ -210,9 +209,14 @@ bool Picture::settled() const
 
 bool Picture::showsRows() const
 {
-    const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
-    const JpegDecoding* decoding = jpeg ? jpeg->decodingElsewhere() : nullptr;
+    const JpegDecoding* decoding = decodingShown();
     return decoding ? decoding->rowsReady() > 0 : settled();
+}
+
+const JpegDecoding* Picture::decodingShown() const
+{
+    const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
+    return jpeg ? jpeg->decodingElsewhere() : nullptr;
 }
 
 bool Picture::decodesAtOnce(const JpegGraphic& jpeg) const
@@ -233,8 +237,7 @@ void Picture::decodeElsewhere(JpegGraphic& jpeg)
 {
     stopAhead();  // the picture shown comes first
     // And its memory: what is kept ready goes when both would not fit within the one bound.
-    const std::uint64_t need = std::uint64_t(jpeg.width()) * std::uint64_t(jpeg.height()) * 3 + jpeg.file().size();
-    if (need + ready_.memoryUse() > pictureMemoryLimit())
+    if (jpeg.decodedMemoryUse() + ready_.memoryUse() > pictureMemoryLimit())
         ready_.takeAll();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<JpegDecoding> decoding = jpeg.decodeElsewhere(stop.get(), &sparePixels_);
@@ -246,8 +249,7 @@ void Picture::decodeElsewhere(JpegGraphic& jpeg)
 
 void Picture::showNewRows()
 {
-    const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
-    const JpegDecoding* decoding = jpeg ? jpeg->decodingElsewhere() : nullptr;
+    const JpegDecoding* decoding = decodingShown();
     if (!decoding) {
         rowsTimer_->stop();
         return;

@@ -86,6 +86,8 @@ private:
     void recycle(std::unique_ptr<Graphic> graphic);
     void recycle(MemoryBlock pixels);
     bool decodesAtOnce(const JpegGraphic& jpeg) const;
+    // The decode of the graphic shown running elsewhere; null when none is.
+    const JpegDecoding* decodingShown() const;
     void decodeElsewhere(JpegGraphic& jpeg);
     void decodeEnded(const std::shared_ptr<JpegDecoding>& decoding);
     void showNewRows();
