@@ -9,7 +9,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-  libjpeg62-turbo-dev libicu-dev
+  libjpeg62-turbo-dev libicu-dev liblcms2-dev
   fonts-dejavu-core locales
 )
 test_packages=(
