@@ -6,6 +6,7 @@
 #include "picture/memory_block.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <atomic>
 #include <cstddef>
@@ -38,6 +39,13 @@ public:
     // is sized while rowsReady() is 0.
     int rowsReady() const { return rowsReady_.load(std::memory_order_acquire); }
     const QImage& rowsSoFar() const { return image_; }
+    // The part of rowsSoFar() that is final, in the picture's coordinates as shown; empty while
+    // nothing is sized.
+    QRect readyArea() const
+    {
+        const int rows = rowsReady();
+        return rows > 0 ? QRect(0, 0, image_.width(), rows) : QRect();
+    }
     // The file's bytes, from any thread until takeResult().
     std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
 

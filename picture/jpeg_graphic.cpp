@@ -25,9 +25,9 @@ int JpegGraphic::height() const
 void JpegGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
 {
     if (elsewhere_) {
-        const int rows = elsewhere_->rowsReady();
-        if (rows > 0)
-            paint(painter, origin, exposed & QRect(0, 0, elsewhere_->rowsSoFar().width(), rows), elsewhere_->rowsSoFar());
+        const QRect ready = elsewhere_->readyArea();
+        if (!ready.isEmpty())
+            paint(painter, origin, exposed & ready, elsewhere_->rowsSoFar());
         return;
     }
     if (!decoded_) {
