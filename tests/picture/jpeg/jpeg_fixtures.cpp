@@ -66,6 +66,12 @@ Bytes encodeJpeg(const Encoding& e)
             if (e.fullChroma)
                 for (int c = 0; c < info.num_components; ++c)
                     info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+            if (e.lumaH > 0) {
+                info.comp_info[0].h_samp_factor = e.lumaH;
+                info.comp_info[0].v_samp_factor = e.lumaV;
+            }
+            info.restart_interval = static_cast<unsigned>(e.restartUnits);
+            info.arith_code = e.arithmetic ? TRUE : FALSE;
             if (e.progressive)
                 jpeg_simple_progression(&info);
         },
@@ -83,6 +89,26 @@ Bytes smallJpeg()
     Encoding e;
     e.sample = [](int x, int y) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 128};
+    };
+    return encodeJpeg(e);
+}
+
+Bytes restartJpeg(int width, int height, int lumaH, int lumaV, int restartUnits)
+{
+    Encoding e;
+    e.width = width;
+    e.height = height;
+    e.lumaH = lumaH;
+    e.lumaV = lumaV;
+    e.restartUnits = restartUnits;
+    e.quality = 90;
+    e.sample = [](int x, int y) {
+        // Noise in every channel, so that each block's chroma differs from its neighbours'.
+        std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 5 + (h & 31)),
+                                         static_cast<std::uint8_t>(y * 3 + ((h >> 8) & 63)),
+                                         static_cast<std::uint8_t>((x ^ y) * 4 + ((h >> 16) & 15))};
     };
     return encodeJpeg(e);
 }

@@ -24,6 +24,10 @@ struct Encoding {
     bool adobeMarker = true;  // only for CMYK and YCCK
     bool progressive = false;
     bool fullChroma = false;  // 4:4:4 instead of the default 4:2:0
+    int lumaH = 0;            // when not 0, the first component's sampling factors (the others' are 1)
+    int lumaV = 0;
+    int restartUnits = 0;     // a restart marker after every so many units
+    bool arithmetic = false;
     int quality = 95;
     std::function<std::vector<std::uint8_t>(int x, int y)> sample;  // one pixel's components
 };
@@ -31,6 +35,10 @@ Bytes encodeJpeg(const Encoding& encoding);
 
 // A baseline 16 x 16 colour JPEG, the starting point of the patched fixtures.
 Bytes smallJpeg();
+
+// A baseline colour JPEG of gradients and noise with a restart marker every `restartUnits` units
+// (none when 0); `lumaH` x `lumaV` the first component's sampling factors, 1 x 1 the others'.
+Bytes restartJpeg(int width, int height, int lumaH, int lumaV, int restartUnits);
 
 // A width x height JPEG of `components` components (1 to 10) in no named colour space, as libjpeg
 // writes it: each component in a scan of its own (the progressive form as libjpeg's own script

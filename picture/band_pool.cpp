@@ -1,0 +1,63 @@
+#include "picture/band_pool.h"
+
+#include <algorithm>
+
+#include <sched.h>
+
+namespace vizorel {
+
+int BandPool::defaultThreadCount()
+{
+    constexpr int most = 8;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int cores = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = CPU_COUNT(&allowed);
+    if (cores <= 0)
+        cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, most);
+}
+
+BandPool::BandPool(int threads)
+{
+    const int count = std::max(threads, 1);
+    workers_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+}
+
+BandPool::~BandPool()
+{
+    for (std::jthread& worker : workers_)
+        worker.request_stop();
+    wake_.notify_all();
+    workers_.clear();  // joins
+}
+
+void BandPool::post(std::function<void()> job)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void BandPool::work(const std::stop_token& stop)
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, stop, [this] { return !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+}  // namespace vizorel

@@ -1,0 +1,38 @@
+#pragma once
+// A small pool of threads for the bands of a picture, sized to the machine. Jobs run in the order
+// they were posted; the pool runs what is left before its threads end.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace vizorel {
+
+class BandPool {
+public:
+    // The processors this process may run on (taskset counts), at most 8.
+    static int defaultThreadCount();
+
+    explicit BandPool(int threads = defaultThreadCount());
+    ~BandPool();
+    BandPool(const BandPool&) = delete;
+    BandPool& operator=(const BandPool&) = delete;
+
+    int threadCount() const { return static_cast<int>(workers_.size()); }
+    // `job` must not throw, nor wait for a job posted after it.
+    void post(std::function<void()> job);
+
+private:
+    void work(const std::stop_token& stop);
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::jthread> workers_;  // last: they end before what they use
+};
+
+}  // namespace vizorel

@@ -1,0 +1,284 @@
+#include "picture/jpeg_bands.h"
+
+#include "picture/band_pool.h"
+#include "picture/jpeg_decompression.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace vizorel {
+
+namespace {
+
+using Refusal = JpegBandRefusal;
+
+extern "C" {
+// libjpeg's warnings (corrupt data, a marker out of place) are what make a band disagree.
+static void countWarnings(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++info->err->num_warnings;
+}
+}
+
+// The viewer's decode settings for a colour picture on a true-colour display.
+void applyDecodeSettings(jpeg_decompress_struct& info)
+{
+    info.scale_num = 1;
+    info.scale_denom = 1;
+    info.do_block_smoothing = TRUE;
+    info.dct_method = JDCT_FLOAT;
+    info.out_color_space = JCS_EXT_BGR;
+}
+
+// What libjpeg reads in the headers must be what the scan saw, and decode to BGR rows.
+Refusal checkWithLibrary(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout)
+{
+    try {
+        JpegDecompression jpeg(file);
+        jpeg_decompress_struct& info = jpeg.info();
+        jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
+        const bool agrees = !info.progressive_mode && !info.arith_code && info.data_precision == 8 &&
+                            info.image_width == static_cast<JDIMENSION>(layout.width) &&
+                            info.image_height == static_cast<JDIMENSION>(layout.height) &&
+                            info.num_components == layout.components &&
+                            info.restart_interval == static_cast<unsigned>(layout.restartInterval) &&
+                            8 * info.max_h_samp_factor == layout.unitWidth && 8 * info.max_v_samp_factor == layout.unitHeight;
+        if (!agrees)
+            return Refusal::LibraryDisagrees;
+        // A greyscale picture is shown as palette indexes, dithered from row to row down the whole
+        // picture: a band cannot know the error its first row inherits.
+        if (info.out_color_space != JCS_RGB)
+            return Refusal::OutputNotSupported;
+        return Refusal::None;
+    } catch (...) {
+        return Refusal::LibraryDisagrees;
+    }
+}
+
+// The unit rows a band decodes: its own, and those its upsampling reads above and below.
+struct BandRows {
+    int top;
+    int first;
+    int end;
+    int bottom;
+};
+
+BandRows rowsToDecode(const JpegEntropyLayout& layout, const JpegBands::Band& band)
+{
+    BandRows rows{band.firstRow, band.firstRow, band.endRow, band.endRow};
+    if (layout.verticalContext) {
+        // A band may begin only where an interval does.
+        if (band.firstRow > 0)
+            rows.top = (band.firstRow - 1) / layout.rowsPerInterval * layout.rowsPerInterval;
+        rows.bottom = std::min(band.endRow + 1, layout.unitRows);
+    }
+    return rows;
+}
+
+int pixelRow(const JpegEntropyLayout& layout, int unitRow)
+{
+    return std::min(unitRow * layout.unitHeight, layout.height);
+}
+
+// The band as a file of its own: the headers, the frame height made the band's, its intervals with
+// their restart markers numbered from 0, the end-of-image marker.
+std::vector<std::uint8_t> bandStream(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, const BandRows& rows)
+{
+    const std::size_t first = layout.intervalAtRow(rows.top);
+    const std::size_t last = layout.intervalBeforeRow(rows.bottom);
+    std::size_t size = layout.entropyOffset + 2;
+    for (std::size_t i = first; i <= last; ++i)
+        size += layout.intervals[i].end - layout.intervals[i].begin + 2;
+    std::vector<std::uint8_t> stream;
+    stream.reserve(size);
+    stream.insert(stream.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(layout.entropyOffset));
+    const int height = pixelRow(layout, rows.bottom) - pixelRow(layout, rows.top);
+    stream[layout.frameHeightOffset] = static_cast<std::uint8_t>(height >> 8);
+    stream[layout.frameHeightOffset + 1] = static_cast<std::uint8_t>(height);
+    for (std::size_t i = first; i <= last; ++i) {
+        if (i > first)
+            stream.insert(stream.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + (i - first - 1) % 8)});
+        const JpegEntropyLayout::Interval& interval = layout.intervals[i];
+        stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(interval.begin),
+                      file.begin() + static_cast<std::ptrdiff_t>(interval.end));
+    }
+    stream.insert(stream.end(), {0xFF, 0xD9});
+    return stream;
+}
+
+// One band decode's ends, shared by its bands.
+struct BandBatch {
+    const std::atomic<bool>* stop;
+    std::atomic<bool> refused{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t left = 0;
+
+    bool quitting() const
+    {
+        return refused.load(std::memory_order_relaxed) || (stop && stop->load(std::memory_order_relaxed));
+    }
+};
+
+// Where a band's rows go: the overlap into a row of libjpeg's own, the band's rows into the target.
+struct RowPlace {
+    std::uint8_t* firstKept;
+    std::size_t rowBytes;
+    JDIMENSION skipped;  // overlap rows above
+    JDIMENSION end;      // one past the last row kept
+    const BandBatch* batch;
+};
+
+// Runs under JpegDecompression::guarded: holds nothing with a destructor.
+void readBandRows(jpeg_decompress_struct& info, const RowPlace& place)
+{
+    const auto scratchRows = static_cast<JDIMENSION>(std::max(info.rec_outbuf_height, 1));
+    JSAMPARRAY scratch = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                   info.output_width * 3, scratchRows);
+    constexpr JDIMENSION most = 16;
+    JSAMPROW rows[most];
+    while (info.output_scanline < place.end && !place.batch->quitting()) {
+        const JDIMENSION at = info.output_scanline;
+        JDIMENSION count = 0;
+        if (at < place.skipped) {
+            count = std::min({scratchRows, place.skipped - at, most});
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = scratch[i];
+        } else {
+            count = std::min(most, place.end - at);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = place.firstKept + (at - place.skipped + i) * place.rowBytes;
+        }
+        jpeg_read_scanlines(&info, rows, count);
+    }
+}
+
+enum class BandEnd { Final, Quit, Refused };
+
+BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, const BandRows& rows,
+                   const JpegBandTarget& target, std::size_t rowBytes, const BandBatch& batch)
+{
+    const std::vector<std::uint8_t> stream = bandStream(file, layout, rows);
+    JpegDecompression jpeg(stream);
+    jpeg_decompress_struct& info = jpeg.info();
+    info.err->emit_message = countWarnings;
+    jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
+    applyDecodeSettings(info);
+    jpeg.guarded([&info] { jpeg_start_decompress(&info); });
+    const int top = pixelRow(layout, rows.top);
+    const int first = pixelRow(layout, rows.first);
+    const int end = pixelRow(layout, rows.end);
+    if (info.output_width != static_cast<JDIMENSION>(layout.width) || info.output_components != 3 ||
+        info.output_height != static_cast<JDIMENSION>(pixelRow(layout, rows.bottom) - top))
+        return BandEnd::Refused;
+    const RowPlace place{target.pixels + static_cast<std::size_t>(first) * rowBytes, rowBytes,
+                         static_cast<JDIMENSION>(first - top), static_cast<JDIMENSION>(end - top), &batch};
+    jpeg.guarded([&info, &place] { readBandRows(info, place); });
+    if (batch.quitting())
+        return BandEnd::Quit;
+    // A band that ends the picture reads its data to the end: extra bytes there make a warning.
+    // Otherwise the last interval goes on into the overlap, which the next band checks.
+    if (rows.bottom == rows.end)
+        jpeg.guarded([&info] { jpeg_finish_decompress(&info); });
+    return info.err->num_warnings == 0 ? BandEnd::Final : BandEnd::Refused;
+}
+
+}  // namespace
+
+std::optional<JpegBands> JpegBands::plan(std::span<const std::uint8_t> file, JpegOutput output, JpegBandRefusal* refusal)
+{
+    const auto refuse = [refusal](Refusal why) {
+        if (refusal)
+            *refusal = why;
+        return std::nullopt;
+    };
+    JpegEntropyScan scan = scanJpegEntropy(file);
+    if (!scan.layout)
+        return refuse(scan.refusal);
+    // Colour on an 8-bit display is quantized over the whole picture at once.
+    if (output != JpegOutput::TrueColour)
+        return refuse(Refusal::OutputNotSupported);
+    const Refusal library = checkWithLibrary(file, *scan.layout);
+    if (library != Refusal::None)
+        return refuse(library);
+    if (refusal)
+        *refusal = Refusal::None;
+    return JpegBands(file, std::move(*scan.layout));
+}
+
+std::size_t JpegBands::rowBytes() const
+{
+    // As the sequential decode's rows: QImage wants each to start on a 32-bit boundary.
+    return (static_cast<std::size_t>(layout_.width) * 3 + 3) & ~std::size_t{3};
+}
+
+std::vector<JpegBands::Band> JpegBands::bands(int threads, int unitRowsPerBand, int firstRowInView, int rowsInView) const
+{
+    const int step = layout_.rowsPerInterval;
+    int perBand = unitRowsPerBand;
+    if (perBand <= 0) {
+        // Two bands a thread even out bands that decode at different speeds; one thread decodes the
+        // picture whole, with no overlap to decode twice.
+        const int count = threads <= 1 ? 1 : 2 * threads;
+        perBand = (layout_.unitRows + count - 1) / count;
+    }
+    perBand = std::max((perBand + step - 1) / step * step, step);
+    std::vector<Band> cut;
+    for (int row = 0; row < layout_.unitRows; row += perBand)
+        cut.push_back({row, std::min(row + perBand, layout_.unitRows)});
+    if (rowsInView > 0) {
+        const int viewFirst = std::max(firstRowInView, 0) / layout_.unitHeight;
+        const int viewLast = std::max(firstRowInView + rowsInView - 1, 0) / layout_.unitHeight;
+        const auto distance = [viewFirst, viewLast](const Band& band) {
+            if (band.endRow <= viewFirst)
+                return viewFirst - band.endRow + 1;
+            return band.firstRow > viewLast ? band.firstRow - viewLast : 0;
+        };
+        std::stable_sort(cut.begin(), cut.end(),
+                         [&distance](const Band& a, const Band& b) { return distance(a) < distance(b); });
+    }
+    return cut;
+}
+
+JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, int unitRowsPerBand) const
+{
+    const std::size_t rowLength = rowBytes();
+    if (!target.pixels || target.bytes / rowLength < static_cast<std::size_t>(layout_.height))
+        return JpegBandOutcome::Refused;
+    const std::vector<Band> cut = bands(pool.threadCount(), unitRowsPerBand, target.firstRowInView, target.rowsInView);
+    BandBatch batch;
+    batch.stop = target.stop;
+    batch.left = cut.size();
+    for (const Band& band : cut) {
+        pool.post([this, band, &target, &batch, rowLength] {
+            BandEnd end = BandEnd::Quit;
+            if (!batch.quitting()) {
+                const BandRows rows = rowsToDecode(layout_, band);
+                try {
+                    end = decodeBand(file_, layout_, rows, target, rowLength, batch);
+                } catch (...) {
+                    // A stop may surface as libjpeg's error from its progress report.
+                    end = batch.quitting() ? BandEnd::Quit : BandEnd::Refused;
+                }
+                if (end == BandEnd::Final && target.publish) {
+                    const int first = pixelRow(layout_, rows.first);
+                    target.publish(QRect(0, first, layout_.width, pixelRow(layout_, rows.end) - first));
+                }
+                if (end == BandEnd::Refused)
+                    batch.refused.store(true, std::memory_order_relaxed);
+            }
+            const std::lock_guard lock(batch.mutex);
+            if (--batch.left == 0)
+                batch.ended.notify_all();
+        });
+    }
+    std::unique_lock lock(batch.mutex);
+    batch.ended.wait(lock, [&batch] { return batch.left == 0; });
+    if (target.stop && target.stop->load(std::memory_order_relaxed))
+        return JpegBandOutcome::Stopped;
+    return batch.refused.load(std::memory_order_relaxed) ? JpegBandOutcome::Refused : JpegBandOutcome::Decoded;
+}
+
+}  // namespace vizorel

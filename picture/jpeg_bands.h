@@ -1,0 +1,78 @@
+#pragma once
+// A baseline JPEG with restart markers decoded on several threads. The picture is cut at its
+// markers into bands of unit rows, and each band is handed to libjpeg as a stream of its own: the
+// file's headers with the band's height, then the band's entropy-coded bytes, decoded with the
+// viewer's settings, so that every pixel is the sequential decode's. Where the upsampling reads the
+// unit rows around a band, the band is decoded with one unit row more on each side, and those rows
+// are discarded. Anything the band decode did not expect makes it refuse; the caller then decodes
+// the sequential way.
+
+#include "picture/jpeg_decoding.h"
+#include "picture/jpeg_entropy_scan.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vizorel {
+
+class BandPool;
+
+enum class JpegBandOutcome { Decoded, Stopped, Refused };
+
+// Where a band decode writes and whom it tells.
+struct JpegBandTarget {
+    // height() rows of rowBytes() bytes, laid out as the sequential decode lays them out.
+    std::uint8_t* pixels = nullptr;
+    std::size_t bytes = 0;
+    // Read between rows on every band; once set, every band ends at its next row.
+    const std::atomic<bool>* stop = nullptr;
+    // Called on a band's thread, once for each band whose rows are final: whole rows of the
+    // picture, never a band's overlap. Bands end in any order.
+    std::function<void(const QRect&)> publish;
+    // The rows shown: the bands that hold them are decoded first.
+    int firstRowInView = 0;
+    int rowsInView = 0;
+};
+
+class JpegBands {
+public:
+    // How the file would be cut; nothing when bands cannot give the sequential decode's pixels
+    // for this output, with the reason in `refusal`. `file` must outlive the plan.
+    static std::optional<JpegBands> plan(std::span<const std::uint8_t> file, JpegOutput output,
+                                         JpegBandRefusal* refusal = nullptr);
+
+    int width() const { return layout_.width; }
+    int height() const { return layout_.height; }
+    QImage::Format format() const { return QImage::Format_BGR888; }
+    std::size_t rowBytes() const;
+
+    // The unit rows each band holds, in the order they are handed to the pool: `unitRowsPerBand`
+    // rows a band (rounded up to whole restart intervals), or when 0 a number that keeps `threads`
+    // busy; the bands in view first.
+    struct Band {
+        int firstRow;  // unit rows
+        int endRow;
+    };
+    std::vector<Band> bands(int threads, int unitRowsPerBand, int firstRowInView, int rowsInView) const;
+
+    // Decodes on the pool's threads and returns once every band has ended; never raises, and must
+    // not be called from one of the pool's own threads. After Refused the target holds whatever the
+    // bands wrote.
+    JpegBandOutcome decode(const JpegBandTarget& target, BandPool& pool, int unitRowsPerBand = 0) const;
+
+private:
+    JpegBands(std::span<const std::uint8_t> file, JpegEntropyLayout layout) : file_(file), layout_(std::move(layout)) {}
+
+    std::span<const std::uint8_t> file_;
+    JpegEntropyLayout layout_;
+};
+
+}  // namespace vizorel

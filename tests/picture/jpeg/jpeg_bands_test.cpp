@@ -1,0 +1,400 @@
+// The band decode against the sequential one, pixel for pixel: files made here in every
+// subsampling and restart interval, and the corpus given restart markers by jpegtran (which keeps
+// the coefficients). Then what it refuses, how it stops, and what it tells as final.
+
+#include "picture/jpeg/jpeg_fixtures.h"
+#include "picture/band_pool.h"
+#include "picture/jpeg_bands.h"
+#include "picture/jpeg_decoding.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <sched.h>
+
+namespace vizorel::test {
+namespace {
+
+using Refusal = JpegBandRefusal;
+
+// The viewer's sequential decode on a true-colour display.
+QImage sequentialDecode(const Bytes& bytes)
+{
+    MemoryBlock file = MemoryBlock::allocate(bytes.size());
+    std::memcpy(file.data(), bytes.data(), bytes.size());
+    JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
+    decoding.run();
+    JpegDecoding::Result result = decoding.takeResult();
+    if (result.failure || result.image.isNull())
+        return {};
+    return result.image.copy();
+}
+
+struct BandResult {
+    JpegBandOutcome outcome = JpegBandOutcome::Refused;
+    std::vector<std::uint8_t> pixels;
+    std::vector<QRect> published;
+};
+
+struct BandRun {
+    int unitRowsPerBand = 0;
+    int firstRowInView = 0;
+    int rowsInView = 0;
+    const std::atomic<bool>* stop = nullptr;
+    std::function<void(const QRect&, const std::vector<std::uint8_t>&)> onPublish = nullptr;
+};
+
+BandResult bandDecode(const JpegBands& bands, BandPool& pool, const BandRun& run = {})
+{
+    BandResult result;
+    // Filled with a value no decode writes everywhere, so that a row left out shows.
+    result.pixels.assign(bands.rowBytes() * static_cast<std::size_t>(bands.height()), 0xA5);
+    std::mutex mutex;
+    JpegBandTarget target;
+    target.pixels = result.pixels.data();
+    target.bytes = result.pixels.size();
+    target.stop = run.stop;
+    target.firstRowInView = run.firstRowInView;
+    target.rowsInView = run.rowsInView;
+    target.publish = [&](const QRect& area) {
+        const std::lock_guard lock(mutex);
+        result.published.push_back(area);
+        if (run.onPublish)
+            run.onPublish(area, result.pixels);
+    };
+    result.outcome = bands.decode(target, pool, run.unitRowsPerBand);
+    return result;
+}
+
+// The rows of `area` in the band decode's pixels that differ from the reference's.
+int differingRows(const QImage& reference, const std::vector<std::uint8_t>& pixels, std::size_t rowBytes, QRect area = {})
+{
+    if (area.isNull())
+        area = reference.rect();
+    int rows = 0;
+    const auto length = static_cast<std::size_t>(reference.width()) * 3;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (std::memcmp(reference.constScanLine(y), pixels.data() + static_cast<std::size_t>(y) * rowBytes, length) != 0)
+            ++rows;
+    return rows;
+}
+
+void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerBand)
+{
+    const QImage reference = sequentialDecode(bytes);
+    ASSERT_FALSE(reference.isNull());
+    ASSERT_EQ(reference.format(), QImage::Format_BGR888);
+    Refusal refusal = Refusal::None;
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour, &refusal);
+    ASSERT_TRUE(bands) << "refused: " << static_cast<int>(refusal);
+    ASSERT_EQ(QSize(bands->width(), bands->height()), reference.size());
+    const BandResult result = bandDecode(*bands, pool, {.unitRowsPerBand = unitRowsPerBand});
+    ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
+    EXPECT_EQ(differingRows(reference, result.pixels, bands->rowBytes()), 0);
+}
+
+class JpegBandDecode : public ::testing::Test {
+protected:
+    BandPool pool_{3};
+};
+
+TEST_F(JpegBandDecode, EveryPixelIsTheSequentialDecodesInEverySubsamplingAndInterval)
+{
+    struct Sampling {
+        const char* name;
+        int h, v;
+    };
+    const Sampling samplings[] = {{"4:4:4", 1, 1}, {"4:2:2", 2, 1}, {"4:2:0", 2, 2}, {"4:4:0", 1, 2}, {"4:1:1", 4, 1}};
+    // Not multiples of any unit, one unit, a picture of one row, and one just past a whole unit.
+    const QSize sizes[] = {{1, 1}, {16, 16}, {37, 50}, {70, 9}, {33, 97}};
+    int cases = 0;
+    for (const Sampling& sampling : samplings)
+        for (const QSize size : sizes) {
+            const int unitsPerRow = (size.width() + 8 * sampling.h - 1) / (8 * sampling.h);
+            std::set<int> intervals = {2 * unitsPerRow, 3 * unitsPerRow};
+            for (int d = 1; d <= unitsPerRow; ++d)
+                if (unitsPerRow % d == 0)
+                    intervals.insert(d);
+            for (const int interval : intervals)
+                for (const int rowsPerBand : {0, 1, 2}) {
+                    SCOPED_TRACE(testing::Message() << sampling.name << " " << size.width() << " x " << size.height()
+                                                    << ", interval " << interval << ", band " << rowsPerBand);
+                    expectSameAsSequential(restartJpeg(size.width(), size.height(), sampling.h, sampling.v, interval),
+                                           pool_, rowsPerBand);
+                    ++cases;
+                }
+        }
+    EXPECT_GT(cases, 100);
+}
+
+TEST_F(JpegBandDecode, OnOneThreadThePictureIsOneBand)
+{
+    const Bytes bytes = restartJpeg(64, 80, 2, 2, 4);
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+    ASSERT_TRUE(bands);
+    BandPool single(1);
+    const BandResult result = bandDecode(*bands, single);
+    ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
+    ASSERT_EQ(result.published.size(), 1u);
+    EXPECT_EQ(result.published.front(), QRect(0, 0, 64, 80));
+    EXPECT_EQ(differingRows(sequentialDecode(bytes), result.pixels, bands->rowBytes()), 0);
+}
+
+TEST_F(JpegBandDecode, TheCorpusWithRestartMarkersDecodesAsTheSequentialDecode)
+{
+    if (!run("command -v jpegtran >/dev/null 2>&1"))
+        GTEST_SKIP() << "jpegtran (package libjpeg-turbo-progs) is not installed";
+    const TempFolder work;
+    int accepted = 0;
+    int made = 0;
+    std::set<std::string> refusedGrey;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpusPath("jpeg"))) {
+        if (entry.path().extension() != ".jpg")
+            continue;
+        const std::string source = entry.path().string();
+        // One marker a unit, one a unit row, one every two unit rows.
+        for (const std::string restart : {"1B", "1", "2"}) {
+            const std::string out = work.file(std::to_string(made++) + "-" + restart + "-" + entry.path().filename().string());
+            if (!run("jpegtran -restart " + restart + " -outfile '" + out + "' '" + source + "' 2>/dev/null"))
+                continue;  // 12-bit and lossless files: the 8-bit tool cannot read them either
+            SCOPED_TRACE(source + " with -restart " + restart);
+            const Bytes bytes = readFile(out);
+            Refusal refusal = Refusal::None;
+            if (!JpegBands::plan(bytes, JpegOutput::TrueColour, &refusal)) {
+                EXPECT_EQ(refusal, Refusal::OutputNotSupported);
+                refusedGrey.insert(entry.path().filename().string());
+                continue;
+            }
+            for (const int rowsPerBand : {0, 1, 3})
+                expectSameAsSequential(bytes, pool_, rowsPerBand);
+            ++accepted;
+        }
+    }
+    EXPECT_EQ(accepted, 3 * 10) << "ten colour files, three intervals each";
+    EXPECT_EQ(refusedGrey, std::set<std::string>{"testimggray.jpg"});
+}
+
+TEST_F(JpegBandDecode, RefusesWhatItCannotGiveExactly)
+{
+    Encoding grey;
+    grey.space = Encoding::Space::Grey;
+    grey.restartUnits = 1;
+    grey.sample = [](int x, int y) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 16 + y)}; };
+    Refusal refusal = Refusal::None;
+    EXPECT_FALSE(JpegBands::plan(encodeJpeg(grey), JpegOutput::TrueColour, &refusal));
+    EXPECT_EQ(refusal, Refusal::OutputNotSupported) << "greyscale is dithered to a palette down the picture";
+
+    const Bytes colour = restartJpeg(32, 32, 2, 2, 1);
+    EXPECT_FALSE(JpegBands::plan(colour, JpegOutput::EightBit, &refusal));
+    EXPECT_EQ(refusal, Refusal::OutputNotSupported) << "an 8-bit display's palette is made from the whole picture";
+    EXPECT_TRUE(JpegBands::plan(colour, JpegOutput::TrueColour, &refusal));
+    EXPECT_EQ(refusal, Refusal::None);
+
+    EXPECT_FALSE(JpegBands::plan(restartJpeg(32, 32, 2, 2, 0), JpegOutput::TrueColour, &refusal));
+    EXPECT_EQ(refusal, Refusal::NoRestartMarkers);
+}
+
+// Bytes spliced into the middle interval of a file of 6 unit rows, one interval a row.
+Bytes withMiddleInterval(const std::function<void(Bytes&, std::size_t begin, std::size_t end)>& change)
+{
+    Bytes bytes = restartJpeg(48, 96, 2, 2, 3);
+    const auto scan = scanJpegEntropy(bytes);
+    const JpegEntropyLayout::Interval middle = scan.layout->intervals.at(3);
+    change(bytes, middle.begin, middle.end);
+    return bytes;
+}
+
+TEST_F(JpegBandDecode, ABandWhoseDataDisagreesRefusesTheWhole)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"bytes after the last unit of an interval", withMiddleInterval([](Bytes& b, std::size_t, std::size_t end) {
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(end), 12, 0x55);
+         })},
+        {"an interval cut short", withMiddleInterval([](Bytes& b, std::size_t begin, std::size_t end) {
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin + (end - begin) / 4), b.begin() + static_cast<std::ptrdiff_t>(end));
+         })},
+        {"an interval emptied", withMiddleInterval([](Bytes& b, std::size_t begin, std::size_t end) {
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin), b.begin() + static_cast<std::ptrdiff_t>(end));
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bands = JpegBands::plan(c.bytes, JpegOutput::TrueColour);
+        ASSERT_TRUE(bands) << "the markers are all there: only a decode can tell";
+        for (const int rowsPerBand : {0, 1, 2}) {
+            SCOPED_TRACE(rowsPerBand);
+            const BandResult result = bandDecode(*bands, pool_, {.unitRowsPerBand = rowsPerBand});
+            EXPECT_EQ(result.outcome, JpegBandOutcome::Refused);
+            // Bands that did not meet the damage may have ended first; none holds its rows.
+            for (const QRect& area : result.published)
+                EXPECT_TRUE(area.bottom() < 48 || area.top() >= 64) << area.top() << " to " << area.bottom();
+        }
+    }
+}
+
+TEST_F(JpegBandDecode, TellsEachRowFinalOnceAndOnlyWhenItIs)
+{
+    const Bytes bytes = restartJpeg(50, 203, 2, 2, 4);  // 13 unit rows, an interval a row
+    const QImage reference = sequentialDecode(bytes);
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+    ASSERT_TRUE(bands);
+    for (const int rowsPerBand : {0, 1, 2, 5}) {
+        SCOPED_TRACE(rowsPerBand);
+        int wrongWhenTold = 0;
+        BandRun run{.unitRowsPerBand = rowsPerBand};
+        run.onPublish = [&](const QRect& area, const std::vector<std::uint8_t>& pixels) {
+            wrongWhenTold += differingRows(reference, pixels, bands->rowBytes(), area);
+        };
+        const BandResult result = bandDecode(*bands, pool_, run);
+        ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
+        EXPECT_EQ(wrongWhenTold, 0);
+        std::vector<int> told(203, 0);
+        for (const QRect& area : result.published) {
+            EXPECT_EQ(area.left(), 0);
+            EXPECT_EQ(area.width(), 50);
+            EXPECT_EQ(area.top() % 16, 0) << "a band begins at a unit row";
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                ++told.at(static_cast<std::size_t>(y));
+        }
+        EXPECT_TRUE(std::all_of(told.begin(), told.end(), [](int n) { return n == 1; }));
+    }
+}
+
+TEST_F(JpegBandDecode, TheBandsInViewComeFirst)
+{
+    const Bytes bytes = restartJpeg(40, 160, 2, 2, 3);  // 10 unit rows
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+    ASSERT_TRUE(bands);
+    const auto order = bands->bands(4, 2, 100, 30);  // rows 100 to 129: unit rows 6 to 8
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[0].firstRow, 6);
+    EXPECT_EQ(order[1].firstRow, 8);
+    EXPECT_EQ(order[2].firstRow, 4);  // then by distance
+    BandPool single(1);
+    BandRun run{.unitRowsPerBand = 2, .firstRowInView = 100, .rowsInView = 30};
+    const BandResult result = bandDecode(*bands, single, run);
+    ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
+    ASSERT_EQ(result.published.size(), 5u);
+    EXPECT_EQ(result.published[0], QRect(0, 96, 40, 32));
+    EXPECT_EQ(result.published[1], QRect(0, 128, 40, 32));
+}
+
+TEST(JpegBandCut, BandsAreWholeIntervalsCoveringThePictureOnce)
+{
+    struct Case {
+        const char* what;
+        int interval;  // units; a row holds 3
+        int threads, rowsPerBand;
+        std::vector<int> firstRows;
+    };
+    const Case cases[] = {
+        {"one thread: one band", 3, 1, 0, {0}},
+        {"two bands a thread", 3, 2, 0, {0, 4, 8, 12}},  // 13 rows in 4 bands
+        {"a row a band", 1, 8, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"bands rounded up to intervals of 2 rows", 6, 8, 3, {0, 4, 8, 12}},
+        {"more threads than rows", 3, 64, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bands = JpegBands::plan(restartJpeg(48, 200, 2, 2, c.interval), JpegOutput::TrueColour);
+        ASSERT_TRUE(bands);
+        const auto cut = bands->bands(c.threads, c.rowsPerBand, 0, 0);
+        std::vector<int> firstRows;
+        int next = 0;
+        for (const auto& band : cut) {
+            firstRows.push_back(band.firstRow);
+            EXPECT_EQ(band.firstRow, next);
+            EXPECT_GT(band.endRow, band.firstRow);
+            next = band.endRow;
+        }
+        EXPECT_EQ(next, 13);
+        EXPECT_EQ(firstRows, c.firstRows);
+    }
+}
+
+TEST_F(JpegBandDecode, AStopEndsEveryBand)
+{
+    const Bytes bytes = restartJpeg(64, 320, 2, 2, 4);  // 20 unit rows
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+    ASSERT_TRUE(bands);
+
+    std::atomic<bool> stopAtOnce{true};
+    BandRun before{.unitRowsPerBand = 1};
+    before.stop = &stopAtOnce;
+    const BandResult none = bandDecode(*bands, pool_, before);
+    EXPECT_EQ(none.outcome, JpegBandOutcome::Stopped);
+    EXPECT_TRUE(none.published.empty());
+
+    // Asked while the first band is told final: on one thread no other band begins.
+    std::atomic<bool> stop{false};
+    BandRun during{.unitRowsPerBand = 1};
+    during.stop = &stop;
+    during.onPublish = [&stop](const QRect&, const std::vector<std::uint8_t>&) { stop = true; };
+    BandPool single(1);
+    const BandResult one = bandDecode(*bands, single, during);
+    EXPECT_EQ(one.outcome, JpegBandOutcome::Stopped);
+    EXPECT_EQ(one.published.size(), 1u);
+}
+
+TEST_F(JpegBandDecode, RefusesPixelMemoryTooSmall)
+{
+    const Bytes bytes = restartJpeg(30, 30, 2, 2, 1);
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+    ASSERT_TRUE(bands);
+    EXPECT_EQ(bands->rowBytes(), 92u) << "rows start on 32-bit boundaries, as the sequential decode's";
+    std::vector<std::uint8_t> pixels(bands->rowBytes() * 30 - 1);
+    JpegBandTarget target;
+    target.pixels = pixels.data();
+    target.bytes = pixels.size();
+    EXPECT_EQ(bands->decode(target, pool_), JpegBandOutcome::Refused);
+}
+
+TEST(BandPool, RunsEveryJobOnNoMoreThreadsThanItHas)
+{
+    std::atomic<int> running{0}, most{0}, done{0};
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    {
+        BandPool pool(3);
+        EXPECT_EQ(pool.threadCount(), 3);
+        for (int i = 0; i < 60; ++i)
+            pool.post([&] {
+                const int now = ++running;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    threads.insert(std::this_thread::get_id());
+                }
+                std::this_thread::yield();
+                --running;
+                ++done;
+            });
+    }  // the pool runs what is left before its threads end
+    EXPECT_EQ(done.load(), 60);
+    EXPECT_LE(most.load(), 3);
+    EXPECT_LE(threads.size(), 3u);
+}
+
+TEST(BandPool, IsSizedToTheCoresItMayUseAtMostEight)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(BandPool::defaultThreadCount(), std::clamp(CPU_COUNT(&allowed), 1, 8));
+    EXPECT_EQ(BandPool(0).threadCount(), 1);
+}
+
+}  // namespace
+}  // namespace vizorel::test
