@@ -34,7 +34,7 @@ void scene(int width, int y, std::vector<JSAMPLE>& row)
     }
 }
 
-void encode(const std::string& path, int width, int height, bool progressive)
+void encode(const std::string& path, int width, int height, bool progressive, int restartRows)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
@@ -50,6 +50,7 @@ void encode(const std::string& path, int width, int height, bool progressive)
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
+    info.restart_in_rows = restartRows;
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
@@ -66,17 +67,31 @@ void encode(const std::string& path, int width, int height, bool progressive)
 
 }  // namespace
 
-Photo photo24mp(bool progressive)
+namespace {
+
+Photo madeOnce(const char* name, bool progressive, int restartRows)
 {
-    Photo photo{(std::filesystem::temp_directory_path() / (progressive ? "vizorel-bench-24mp-progressive.jpg" : "vizorel-bench-24mp.jpg")).string(), 6000, 4000};
+    Photo photo{(std::filesystem::temp_directory_path() / name).string(), 6000, 4000};
     if (!std::filesystem::exists(photo.path)) {
         // Made under a name of this process's own: test programs running side by side may each make
         // it, and the one rename that lands last leaves a whole file.
         const std::string partial = photo.path + ".part-" + std::to_string(getpid());
-        encode(partial, photo.width, photo.height, progressive);
+        encode(partial, photo.width, photo.height, progressive, restartRows);
         std::filesystem::rename(partial, photo.path);
     }
     return photo;
+}
+
+}  // namespace
+
+Photo photo24mp(bool progressive)
+{
+    return madeOnce(progressive ? "vizorel-bench-24mp-progressive.jpg" : "vizorel-bench-24mp.jpg", progressive, 0);
+}
+
+Photo photo24mpWithRestarts()
+{
+    return madeOnce("vizorel-bench-24mp-restarts.jpg", false, 1);
 }
 
 }  // namespace vizorel::bench

@@ -32,10 +32,11 @@ std::size_t plainRead(const std::string& path)
     return done;
 }
 
-unsigned bareDecode(std::span<const std::uint8_t> file)
+namespace {
+
+// Header read and decode started with the viewer's settings.
+void startBareDecode(jpeg_decompress_struct& info, jpeg_error_mgr& errors, std::span<const std::uint8_t> file)
 {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);  // a benchmark's photo never fails
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
@@ -47,8 +48,11 @@ unsigned bareDecode(std::span<const std::uint8_t> file)
     info.do_fancy_upsampling = TRUE;
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
-    const std::size_t rowBytes = (info.output_width * 3 + 3) & ~3u;
-    auto* pixels = static_cast<std::uint8_t*>(std::malloc(rowBytes * info.output_height));
+}
+
+// The rest of the decode, and a checksum of the middle row.
+unsigned finishBareDecode(jpeg_decompress_struct& info, std::uint8_t* pixels, std::size_t rowBytes)
+{
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[1] = {pixels + info.output_scanline * rowBytes};
         jpeg_read_scanlines(&info, rows, 1);
@@ -58,8 +62,29 @@ unsigned bareDecode(std::span<const std::uint8_t> file)
     for (std::size_t x = 0; x < rowBytes; ++x)
         sum += pixels[(info.output_height / 2) * rowBytes + x];
     jpeg_destroy_decompress(&info);
+    return sum;
+}
+
+}  // namespace
+
+unsigned bareDecode(std::span<const std::uint8_t> file)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    startBareDecode(info, errors, file);
+    const std::size_t rowBytes = (info.output_width * 3 + 3) & ~3u;
+    auto* pixels = static_cast<std::uint8_t*>(std::malloc(rowBytes * info.output_height));
+    const unsigned sum = finishBareDecode(info, pixels, rowBytes);
     std::free(pixels);
     return sum;
+}
+
+unsigned bareDecodeInto(std::span<const std::uint8_t> file, std::uint8_t* pixels, std::size_t rowBytes)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    startBareDecode(info, errors, file);
+    return finishBareDecode(info, pixels, rowBytes);
 }
 
 }  // namespace vizorel::bench

@@ -1,0 +1,150 @@
+// The band decode of a 24 MP photo with restart markers on 1, 2, 4 and 8 threads beside a bare
+// single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
+// thread's) as the counter cpu_ms. Both write into pixel memory kept from one decode to the next.
+// Prints the medians' ratios at the end. Run with --benchmark_repetitions=9 (see docs/benchmarks.md).
+
+#include "bench/jpeg_photo.h"
+#include "bench/jpeg_reference.h"
+#include "bench/median_reporter.h"
+#include "picture/band_pool.h"
+#include "picture/jpeg_bands.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vizorel::bench {
+namespace {
+
+std::vector<std::uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Each iteration's CPU time, over every thread of the process.
+class CpuClock {
+public:
+    void start() { started_ = processCpuMs(); }
+    void stop() { total_ += processCpuMs() - started_; }
+    void report(benchmark::State& state) const
+    {
+        state.counters["cpu_ms"] = benchmark::Counter(total_, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    double started_ = 0;
+    double total_ = 0;
+};
+
+std::vector<std::uint8_t> touchedPixels(int width, int height)
+{
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    return std::vector<std::uint8_t>(rowBytes * static_cast<std::size_t>(height), 0x80);
+}
+
+void referenceBareDecode(benchmark::State& state)
+{
+    const Photo photo = photo24mpWithRestarts();
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    const std::size_t rowBytes = pixels.size() / static_cast<std::size_t>(photo.height);
+    CpuClock cpu;
+    for (auto _ : state) {
+        cpu.start();
+        benchmark::DoNotOptimize(bareDecodeInto(file, pixels.data(), rowBytes));
+        cpu.stop();
+    }
+    cpu.report(state);
+}
+
+void bandDecode(benchmark::State& state)
+{
+    const Photo photo = photo24mpWithRestarts();
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
+    if (!bands)
+        throw std::runtime_error("the photo's restart markers are not taken");
+    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    BandPool pool(static_cast<int>(state.range(0)));
+    JpegBandTarget target;
+    target.pixels = pixels.data();
+    target.bytes = pixels.size();
+    CpuClock cpu;
+    for (auto _ : state) {
+        cpu.start();
+        const JpegBandOutcome outcome = bands->decode(target, pool);
+        cpu.stop();
+        if (outcome != JpegBandOutcome::Decoded)
+            state.SkipWithError("the band decode refused the photo");
+    }
+    cpu.report(state);
+}
+
+BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the median of each run's CPU counter beside its wall time, and prints the ratios.
+class BandReporter : public MedianReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const auto counter = run.counters.find("cpu_ms");
+            if (counter != run.counters.end() && (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)))
+                cpu_[run.run_name.str()] = counter->second.value;
+        }
+        MedianReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        const std::string bare = "referenceBareDecode/real_time";
+        std::printf("\nAgainst the bare single-core decode, medians (wall time, CPU of the process):\n");
+        for (const int threads : {1, 2, 4, 8}) {
+            const std::string name = "bandDecode/threads:" + std::to_string(threads) + "/real_time";
+            if (median(name) > 0 && median(bare) > 0 && cpu(bare) > 0)
+                std::printf("  %d thread%s  wall %.2f  CPU %.2f\n", threads, threads == 1 ? " " : "s",
+                            median(name) / median(bare), cpu(name) / cpu(bare));
+        }
+    }
+
+private:
+    double cpu(const std::string& name) const
+    {
+        const auto found = cpu_.find(name);
+        return found == cpu_.end() ? 0 : found->second;
+    }
+
+    std::map<std::string, double> cpu_;
+};
+
+}  // namespace
+}  // namespace vizorel::bench
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    vizorel::bench::BandReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,48 @@
+// The band decode of a JPEG against the sequential decode: whatever the bands accept and decode
+// must have exactly the sequential decode's pixels, and the sequential decode must not fail on it.
+#include "picture/band_pool.h"
+#include "picture/jpeg_bands.h"
+#include "picture/jpeg_decoding.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Bigger images only cost time: the header alone can ask for 65500 x 65500.
+constexpr std::int64_t maxPixels = 4'000'000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace vizorel;
+    const std::span<const std::uint8_t> file(data, size);
+    const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
+    if (!bands || std::int64_t{bands->width()} * bands->height() > maxPixels)
+        return 0;
+    static BandPool pool(3);
+    std::vector<std::uint8_t> pixels(bands->rowBytes() * static_cast<std::size_t>(bands->height()));
+    JpegBandTarget target;
+    target.pixels = pixels.data();
+    target.bytes = pixels.size();
+    // Bands of every interval, of two, and as many as keep the pool busy.
+    if (bands->decode(target, pool, static_cast<int>(size % 3)) != JpegBandOutcome::Decoded)
+        return 0;
+
+    MemoryBlock copy = MemoryBlock::allocate(size);
+    std::memcpy(copy.data(), data, size);
+    JpegDecoding sequential(std::move(copy), size, JpegOutput::TrueColour, MemoryBlock());
+    sequential.run();
+    const JpegDecoding::Result result = sequential.takeResult();
+    if (result.failure || result.image.width() != bands->width() || result.image.height() != bands->height())
+        std::abort();
+    const auto rowBytes = static_cast<std::size_t>(bands->width()) * 3;
+    for (int y = 0; y < bands->height(); ++y)
+        if (std::memcmp(result.image.constScanLine(y), pixels.data() + static_cast<std::size_t>(y) * bands->rowBytes(), rowBytes) != 0)
+            std::abort();
+    return 0;
+}
