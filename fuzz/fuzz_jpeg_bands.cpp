@@ -1,5 +1,6 @@
 // The band decode of a JPEG against the sequential decode: whatever the bands accept and decode
-// must have exactly the sequential decode's pixels, and the sequential decode must not fail on it.
+// must have exactly the sequential decode's pixels (palette indexes for greyscale), and the
+// sequential decode must not fail on it.
 #include "picture/band_pool.h"
 #include "picture/jpeg_bands.h"
 #include "picture/jpeg_decoding.h"
@@ -38,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     JpegDecoding sequential(std::move(copy), size, JpegOutput::TrueColour, MemoryBlock());
     sequential.run();
     const JpegDecoding::Result result = sequential.takeResult();
-    if (result.failure || result.image.width() != bands->width() || result.image.height() != bands->height())
+    if (result.failure || result.image.width() != bands->width() || result.image.height() != bands->height() ||
+        result.image.format() != bands->format() || result.image.colorTable() != bands->palette())
         std::abort();
-    const auto rowBytes = static_cast<std::size_t>(bands->width()) * 3;
+    const auto rowBytes = static_cast<std::size_t>(bands->width() * result.image.depth() / 8);
     for (int y = 0; y < bands->height(); ++y)
         if (std::memcmp(result.image.constScanLine(y), pixels.data() + static_cast<std::size_t>(y) * bands->rowBytes(), rowBytes) != 0)
             std::abort();

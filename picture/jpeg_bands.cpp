@@ -1,6 +1,7 @@
 #include "picture/jpeg_bands.h"
 
 #include "picture/band_pool.h"
+#include "picture/grey_dither.h"
 #include "picture/jpeg_decompression.h"
 
 #include <algorithm>
@@ -22,18 +23,23 @@ static void countWarnings(j_common_ptr info, int level)
 }
 }
 
-// The viewer's decode settings for a colour picture on a true-colour display.
-void applyDecodeSettings(jpeg_decompress_struct& info)
+// The viewer's decode settings; greyscale samples are left undithered, for GreyDither.
+void applyDecodeSettings(jpeg_decompress_struct& info, bool grey)
 {
     info.scale_num = 1;
     info.scale_denom = 1;
     info.do_block_smoothing = TRUE;
     info.dct_method = JDCT_FLOAT;
-    info.out_color_space = JCS_EXT_BGR;
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
 }
 
-// What libjpeg reads in the headers must be what the scan saw, and decode to BGR rows.
-Refusal checkWithLibrary(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout)
+struct LibraryView {
+    Refusal refusal;
+    bool grey;
+};
+
+// What libjpeg reads in the headers must be what the scan saw, and decode to BGR or grey rows.
+LibraryView checkWithLibrary(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, JpegOutput output)
 {
     try {
         JpegDecompression jpeg(file);
@@ -46,14 +52,16 @@ Refusal checkWithLibrary(std::span<const std::uint8_t> file, const JpegEntropyLa
                             info.restart_interval == static_cast<unsigned>(layout.restartInterval) &&
                             8 * info.max_h_samp_factor == layout.unitWidth && 8 * info.max_v_samp_factor == layout.unitHeight;
         if (!agrees)
-            return Refusal::LibraryDisagrees;
-        // A greyscale picture is shown as palette indexes, dithered from row to row down the whole
-        // picture: a band cannot know the error its first row inherits.
-        if (info.out_color_space != JCS_RGB)
-            return Refusal::OutputNotSupported;
-        return Refusal::None;
+            return {Refusal::LibraryDisagrees, false};
+        // Greyscale is shown dithered to a palette on every display; colour on an 8-bit display is
+        // quantized over the whole picture at once.
+        if (info.out_color_space == JCS_GRAYSCALE && info.num_components == 1)
+            return {Refusal::None, true};
+        if (info.out_color_space != JCS_RGB || output != JpegOutput::TrueColour)
+            return {Refusal::OutputNotSupported, false};
+        return {Refusal::None, false};
     } catch (...) {
-        return Refusal::LibraryDisagrees;
+        return {Refusal::LibraryDisagrees, false};
     }
 }
 
@@ -108,6 +116,8 @@ std::vector<std::uint8_t> bandStream(std::span<const std::uint8_t> file, const J
     return stream;
 }
 
+}  // namespace
+
 // One band decode's ends, shared by its bands.
 struct BandBatch {
     const std::atomic<bool>* stop;
@@ -115,6 +125,7 @@ struct BandBatch {
     std::mutex mutex;
     std::condition_variable ended;
     std::size_t left = 0;
+    std::vector<bool> final;  // by band, in the order of the cut
 
     bool quitting() const
     {
@@ -122,9 +133,12 @@ struct BandBatch {
     }
 };
 
+namespace {
+
 // Where a band's rows go: the overlap into a row of libjpeg's own, the band's rows into the target.
 struct RowPlace {
     std::uint8_t* firstKept;
+    int components;
     std::size_t rowBytes;
     JDIMENSION skipped;  // overlap rows above
     JDIMENSION end;      // one past the last row kept
@@ -136,7 +150,7 @@ void readBandRows(jpeg_decompress_struct& info, const RowPlace& place)
 {
     const auto scratchRows = static_cast<JDIMENSION>(std::max(info.rec_outbuf_height, 1));
     JSAMPARRAY scratch = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                   info.output_width * 3, scratchRows);
+                                                   info.output_width * static_cast<JDIMENSION>(place.components), scratchRows);
     constexpr JDIMENSION most = 16;
     JSAMPROW rows[most];
     while (info.output_scanline < place.end && !place.batch->quitting()) {
@@ -157,7 +171,7 @@ void readBandRows(jpeg_decompress_struct& info, const RowPlace& place)
 
 enum class BandEnd { Final, Quit, Refused };
 
-BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, const BandRows& rows,
+BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, bool grey, const BandRows& rows,
                    const JpegBandTarget& target, std::size_t rowBytes, const BandBatch& batch)
 {
     const std::vector<std::uint8_t> stream = bandStream(file, layout, rows);
@@ -165,15 +179,16 @@ BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegEntropyLayout& 
     jpeg_decompress_struct& info = jpeg.info();
     info.err->emit_message = countWarnings;
     jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
-    applyDecodeSettings(info);
+    applyDecodeSettings(info, grey);
     jpeg.guarded([&info] { jpeg_start_decompress(&info); });
     const int top = pixelRow(layout, rows.top);
     const int first = pixelRow(layout, rows.first);
     const int end = pixelRow(layout, rows.end);
-    if (info.output_width != static_cast<JDIMENSION>(layout.width) || info.output_components != 3 ||
+    const int components = grey ? 1 : 3;
+    if (info.output_width != static_cast<JDIMENSION>(layout.width) || info.output_components != components ||
         info.output_height != static_cast<JDIMENSION>(pixelRow(layout, rows.bottom) - top))
         return BandEnd::Refused;
-    const RowPlace place{target.pixels + static_cast<std::size_t>(first) * rowBytes, rowBytes,
+    const RowPlace place{target.pixels + static_cast<std::size_t>(first) * rowBytes, components, rowBytes,
                          static_cast<JDIMENSION>(first - top), static_cast<JDIMENSION>(end - top), &batch};
     jpeg.guarded([&info, &place] { readBandRows(info, place); });
     if (batch.quitting())
@@ -197,21 +212,24 @@ std::optional<JpegBands> JpegBands::plan(std::span<const std::uint8_t> file, Jpe
     JpegEntropyScan scan = scanJpegEntropy(file);
     if (!scan.layout)
         return refuse(scan.refusal);
-    // Colour on an 8-bit display is quantized over the whole picture at once.
-    if (output != JpegOutput::TrueColour)
-        return refuse(Refusal::OutputNotSupported);
-    const Refusal library = checkWithLibrary(file, *scan.layout);
-    if (library != Refusal::None)
-        return refuse(library);
+    const LibraryView library = checkWithLibrary(file, *scan.layout, output);
+    if (library.refusal != Refusal::None)
+        return refuse(library.refusal);
     if (refusal)
         *refusal = Refusal::None;
-    return JpegBands(file, std::move(*scan.layout));
+    return JpegBands(file, std::move(*scan.layout), library.grey);
+}
+
+QList<QRgb> JpegBands::palette() const
+{
+    return grey_ ? GreyDither::palette() : QList<QRgb>();
 }
 
 std::size_t JpegBands::rowBytes() const
 {
     // As the sequential decode's rows: QImage wants each to start on a 32-bit boundary.
-    return (static_cast<std::size_t>(layout_.width) * 3 + 3) & ~std::size_t{3};
+    const std::size_t bytesPerPixel = grey_ ? 1 : 3;
+    return (static_cast<std::size_t>(layout_.width) * bytesPerPixel + 3) & ~std::size_t{3};
 }
 
 std::vector<JpegBands::Band> JpegBands::bands(int threads, int unitRowsPerBand, int firstRowInView, int rowsInView) const
@@ -247,38 +265,71 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
     const std::size_t rowLength = rowBytes();
     if (!target.pixels || target.bytes / rowLength < static_cast<std::size_t>(layout_.height))
         return JpegBandOutcome::Refused;
-    const std::vector<Band> cut = bands(pool.threadCount(), unitRowsPerBand, target.firstRowInView, target.rowsInView);
+    // Grey rows are dithered from the top down: there the bands go in order.
+    const std::vector<Band> cut = grey_ ? bands(pool.threadCount(), unitRowsPerBand, 0, 0)
+                                        : bands(pool.threadCount(), unitRowsPerBand, target.firstRowInView, target.rowsInView);
     BandBatch batch;
     batch.stop = target.stop;
     batch.left = cut.size();
-    for (const Band& band : cut) {
-        pool.post([this, band, &target, &batch, rowLength] {
+    batch.final.assign(cut.size(), false);
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        pool.post([this, band = cut[i], i, &target, &batch, rowLength] {
             BandEnd end = BandEnd::Quit;
             if (!batch.quitting()) {
                 const BandRows rows = rowsToDecode(layout_, band);
                 try {
-                    end = decodeBand(file_, layout_, rows, target, rowLength, batch);
+                    end = decodeBand(file_, layout_, grey_, rows, target, rowLength, batch);
                 } catch (...) {
                     // A stop may surface as libjpeg's error from its progress report.
                     end = batch.quitting() ? BandEnd::Quit : BandEnd::Refused;
                 }
-                if (end == BandEnd::Final && target.publish) {
-                    const int first = pixelRow(layout_, rows.first);
-                    target.publish(QRect(0, first, layout_.width, pixelRow(layout_, rows.end) - first));
-                }
+                if (end == BandEnd::Final && !grey_ && target.publish)
+                    target.publish(areaOf(band));
                 if (end == BandEnd::Refused)
                     batch.refused.store(true, std::memory_order_relaxed);
             }
             const std::lock_guard lock(batch.mutex);
-            if (--batch.left == 0)
-                batch.ended.notify_all();
+            batch.final[i] = end == BandEnd::Final;
+            --batch.left;
+            batch.ended.notify_all();
         });
     }
+    if (grey_)
+        ditherInOrder(cut, target, batch);
     std::unique_lock lock(batch.mutex);
     batch.ended.wait(lock, [&batch] { return batch.left == 0; });
     if (target.stop && target.stop->load(std::memory_order_relaxed))
         return JpegBandOutcome::Stopped;
     return batch.refused.load(std::memory_order_relaxed) ? JpegBandOutcome::Refused : JpegBandOutcome::Decoded;
+}
+
+QRect JpegBands::areaOf(const Band& band) const
+{
+    const int first = pixelRow(layout_, band.firstRow);
+    return {0, first, layout_.width, pixelRow(layout_, band.endRow) - first};
+}
+
+void JpegBands::ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget& target, BandBatch& batch) const
+{
+    GreyDither dither(layout_.width);
+    const std::size_t rowLength = rowBytes();
+    for (std::size_t next = 0; next < cut.size();) {
+        {
+            std::unique_lock lock(batch.mutex);
+            batch.ended.wait(lock, [&] { return batch.final[next] || batch.left == 0; });
+            if (!batch.final[next])
+                return;  // it refused or stopped
+        }
+        const QRect area = areaOf(cut[next]);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (batch.quitting())
+                return;
+            dither.ditherRow(target.pixels + static_cast<std::size_t>(y) * rowLength);
+        }
+        if (target.publish)
+            target.publish(area);
+        ++next;
+    }
 }
 
 }  // namespace vizorel

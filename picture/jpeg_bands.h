@@ -24,6 +24,7 @@
 namespace vizorel {
 
 class BandPool;
+struct BandBatch;
 
 enum class JpegBandOutcome { Decoded, Stopped, Refused };
 
@@ -34,10 +35,11 @@ struct JpegBandTarget {
     std::size_t bytes = 0;
     // Read between rows on every band; once set, every band ends at its next row.
     const std::atomic<bool>* stop = nullptr;
-    // Called on a band's thread, once for each band whose rows are final: whole rows of the
-    // picture, never a band's overlap. Bands end in any order.
+    // Called once for each band whose rows are final: whole rows of the picture, never a band's
+    // overlap. Colour bands are told on their thread as they end, in any order; greyscale ones on
+    // the thread that called decode(), from the top down, as they are dithered.
     std::function<void(const QRect&)> publish;
-    // The rows shown: the bands that hold them are decoded first.
+    // The rows shown: the bands that hold them are decoded first (colour only).
     int firstRowInView = 0;
     int rowsInView = 0;
 };
@@ -51,7 +53,9 @@ public:
 
     int width() const { return layout_.width; }
     int height() const { return layout_.height; }
-    QImage::Format format() const { return QImage::Format_BGR888; }
+    // As the sequential decode's: blue-green-red, or greyscale as indexes into palette().
+    QImage::Format format() const { return grey_ ? QImage::Format_Indexed8 : QImage::Format_BGR888; }
+    QList<QRgb> palette() const;
     std::size_t rowBytes() const;
 
     // The unit rows each band holds, in the order they are handed to the pool: `unitRowsPerBand`
@@ -69,10 +73,16 @@ public:
     JpegBandOutcome decode(const JpegBandTarget& target, BandPool& pool, int unitRowsPerBand = 0) const;
 
 private:
-    JpegBands(std::span<const std::uint8_t> file, JpegEntropyLayout layout) : file_(file), layout_(std::move(layout)) {}
+    JpegBands(std::span<const std::uint8_t> file, JpegEntropyLayout layout, bool grey)
+        : file_(file), layout_(std::move(layout)), grey_(grey)
+    {
+    }
+    QRect areaOf(const Band& band) const;
+    void ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget& target, BandBatch& batch) const;
 
     std::span<const std::uint8_t> file_;
     JpegEntropyLayout layout_;
+    bool grey_;
 };
 
 }  // namespace vizorel

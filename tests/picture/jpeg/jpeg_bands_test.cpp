@@ -24,12 +24,12 @@ namespace {
 
 using Refusal = JpegBandRefusal;
 
-// The viewer's sequential decode on a true-colour display.
-QImage sequentialDecode(const Bytes& bytes)
+// The viewer's sequential decode.
+QImage sequentialDecode(const Bytes& bytes, JpegOutput output = JpegOutput::TrueColour)
 {
     MemoryBlock file = MemoryBlock::allocate(bytes.size());
     std::memcpy(file.data(), bytes.data(), bytes.size());
-    JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
+    JpegDecoding decoding(std::move(file), bytes.size(), output, MemoryBlock());
     decoding.run();
     JpegDecoding::Result result = decoding.takeResult();
     if (result.failure || result.image.isNull())
@@ -79,22 +79,24 @@ int differingRows(const QImage& reference, const std::vector<std::uint8_t>& pixe
     if (area.isNull())
         area = reference.rect();
     int rows = 0;
-    const auto length = static_cast<std::size_t>(reference.width()) * 3;
+    const auto length = static_cast<std::size_t>(reference.width() * reference.depth() / 8);
     for (int y = area.top(); y <= area.bottom(); ++y)
         if (std::memcmp(reference.constScanLine(y), pixels.data() + static_cast<std::size_t>(y) * rowBytes, length) != 0)
             ++rows;
     return rows;
 }
 
-void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerBand)
+void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerBand, JpegOutput output = JpegOutput::TrueColour)
 {
-    const QImage reference = sequentialDecode(bytes);
+    const QImage reference = sequentialDecode(bytes, output);
     ASSERT_FALSE(reference.isNull());
-    ASSERT_EQ(reference.format(), QImage::Format_BGR888);
     Refusal refusal = Refusal::None;
-    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour, &refusal);
+    const auto bands = JpegBands::plan(bytes, output, &refusal);
     ASSERT_TRUE(bands) << "refused: " << static_cast<int>(refusal);
     ASSERT_EQ(QSize(bands->width(), bands->height()), reference.size());
+    ASSERT_EQ(bands->format(), reference.format());
+    ASSERT_EQ(bands->rowBytes(), static_cast<std::size_t>(reference.bytesPerLine()));
+    ASSERT_EQ(bands->palette(), reference.colorTable());
     const BandResult result = bandDecode(*bands, pool, {.unitRowsPerBand = unitRowsPerBand});
     ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
     EXPECT_EQ(differingRows(reference, result.pixels, bands->rowBytes()), 0);
@@ -134,6 +136,61 @@ TEST_F(JpegBandDecode, EveryPixelIsTheSequentialDecodesInEverySubsamplingAndInte
     EXPECT_GT(cases, 100);
 }
 
+Bytes greyJpeg(int width, int height, int restartUnits)
+{
+    Encoding e;
+    e.width = width;
+    e.height = height;
+    e.space = Encoding::Space::Grey;
+    e.restartUnits = restartUnits;
+    e.quality = 85;
+    e.sample = [width](int x, int y) {
+        // Every value from black to white, and noise, so that the dither's error never rests.
+        const std::uint32_t h = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u);
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>((x * 255) / std::max(width - 1, 1) + (h >> 29))};
+    };
+    return encodeJpeg(e);
+}
+
+TEST_F(JpegBandDecode, GreyscaleIsDitheredToTheSequentialDecodesIndexes)
+{
+    const QSize sizes[] = {{1, 1}, {9, 17}, {64, 40}, {255, 33}};
+    for (const QSize size : sizes) {
+        const int unitsPerRow = (size.width() + 7) / 8;
+        std::set<int> intervals = {2 * unitsPerRow};
+        for (int d = 1; d <= unitsPerRow; ++d)
+            if (unitsPerRow % d == 0)
+                intervals.insert(d);
+        for (const int interval : intervals)
+            for (const int rowsPerBand : {0, 1, 3})
+                for (const JpegOutput output : {JpegOutput::TrueColour, JpegOutput::EightBit}) {
+                    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height() << ", interval " << interval
+                                                    << ", band " << rowsPerBand << (output == JpegOutput::EightBit ? ", 8-bit display" : ""));
+                    expectSameAsSequential(greyJpeg(size.width(), size.height(), interval), pool_, rowsPerBand, output);
+                }
+    }
+}
+
+TEST_F(JpegBandDecode, GreyscaleRowsAreToldFinalFromTheTopDown)
+{
+    const Bytes bytes = greyJpeg(40, 83, 5);  // 11 unit rows, an interval a row
+    const QImage reference = sequentialDecode(bytes);
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+    ASSERT_TRUE(bands);
+    int wrongWhenTold = 0;
+    BandRun run{.unitRowsPerBand = 1, .firstRowInView = 60, .rowsInView = 20};
+    run.onPublish = [&](const QRect& area, const std::vector<std::uint8_t>& pixels) {
+        wrongWhenTold += differingRows(reference, pixels, bands->rowBytes(), area);
+    };
+    const BandResult result = bandDecode(*bands, pool_, run);
+    ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
+    EXPECT_EQ(wrongWhenTold, 0);
+    ASSERT_EQ(result.published.size(), 11u);
+    for (std::size_t i = 0; i < result.published.size(); ++i)
+        EXPECT_EQ(result.published[i].top(), static_cast<int>(i) * 8);
+    EXPECT_EQ(result.published.back().bottom(), 82);
+}
+
 TEST_F(JpegBandDecode, OnOneThreadThePictureIsOneBand)
 {
     const Bytes bytes = restartJpeg(64, 80, 2, 2, 4);
@@ -154,7 +211,6 @@ TEST_F(JpegBandDecode, TheCorpusWithRestartMarkersDecodesAsTheSequentialDecode)
     const TempFolder work;
     int accepted = 0;
     int made = 0;
-    std::set<std::string> refusedGrey;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpusPath("jpeg"))) {
         if (entry.path().extension() != ".jpg")
             continue;
@@ -166,31 +222,17 @@ TEST_F(JpegBandDecode, TheCorpusWithRestartMarkersDecodesAsTheSequentialDecode)
                 continue;  // 12-bit and lossless files: the 8-bit tool cannot read them either
             SCOPED_TRACE(source + " with -restart " + restart);
             const Bytes bytes = readFile(out);
-            Refusal refusal = Refusal::None;
-            if (!JpegBands::plan(bytes, JpegOutput::TrueColour, &refusal)) {
-                EXPECT_EQ(refusal, Refusal::OutputNotSupported);
-                refusedGrey.insert(entry.path().filename().string());
-                continue;
-            }
             for (const int rowsPerBand : {0, 1, 3})
                 expectSameAsSequential(bytes, pool_, rowsPerBand);
             ++accepted;
         }
     }
-    EXPECT_EQ(accepted, 3 * 10) << "ten colour files, three intervals each";
-    EXPECT_EQ(refusedGrey, std::set<std::string>{"testimggray.jpg"});
+    EXPECT_EQ(accepted, 3 * 11) << "ten colour files and a greyscale one, three intervals each";
 }
 
 TEST_F(JpegBandDecode, RefusesWhatItCannotGiveExactly)
 {
-    Encoding grey;
-    grey.space = Encoding::Space::Grey;
-    grey.restartUnits = 1;
-    grey.sample = [](int x, int y) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 16 + y)}; };
     Refusal refusal = Refusal::None;
-    EXPECT_FALSE(JpegBands::plan(encodeJpeg(grey), JpegOutput::TrueColour, &refusal));
-    EXPECT_EQ(refusal, Refusal::OutputNotSupported) << "greyscale is dithered to a palette down the picture";
-
     const Bytes colour = restartJpeg(32, 32, 2, 2, 1);
     EXPECT_FALSE(JpegBands::plan(colour, JpegOutput::EightBit, &refusal));
     EXPECT_EQ(refusal, Refusal::OutputNotSupported) << "an 8-bit display's palette is made from the whole picture";
