@@ -174,10 +174,14 @@ enum class BandEnd { Final, Quit, Refused };
 BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, bool grey, const BandRows& rows,
                    const JpegBandTarget& target, std::size_t rowBytes, const BandBatch& batch)
 {
-    const std::vector<std::uint8_t> stream = bandStream(file, layout, rows);
+    // A band of the whole picture is the file itself.
+    const bool whole = rows.top == 0 && rows.bottom == layout.unitRows;
+    const std::vector<std::uint8_t> copy = whole ? std::vector<std::uint8_t>() : bandStream(file, layout, rows);
+    const std::span<const std::uint8_t> stream = whole ? file : std::span<const std::uint8_t>(copy);
     JpegDecompression jpeg(stream);
     jpeg_decompress_struct& info = jpeg.info();
     info.err->emit_message = countWarnings;
+    jpeg.offerWholeFile();
     jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
     applyDecodeSettings(info, grey);
     jpeg.guarded([&info] { jpeg_start_decompress(&info); });

@@ -141,6 +141,13 @@ void JpegDecompression::boundScanWork()
         throw EJPEG(messages::jpegError(JERR_BAD_PROGRESSION));
 }
 
+void JpegDecompression::offerWholeFile()
+{
+    source_.pub.next_input_byte = source_.data;
+    source_.pub.bytes_in_buffer = source_.size;
+    source_.offset = source_.size;
+}
+
 JpegDecompression::~JpegDecompression()
 {
     jpeg_destroy_decompress(&info_);

@@ -56,6 +56,11 @@ public:
     // every few rows, also while it reads a progressive file's scans.
     void stopWhen(const std::atomic<bool>* stop) { scans_.stop = stop; }
 
+    // Hands libjpeg the whole file at once instead of in pieces, for a file known to end with its
+    // end-of-image marker (libjpeg's fast Huffman path wants many bytes in its buffer); reading past
+    // the end is then an error, not a warning.
+    void offerWholeFile();
+
     // Runs `step`, a function that calls libjpeg, and raises libjpeg's fatal error if there is one.
     // NOTE: libjpeg is C and cannot be unwound through, so error_exit longjmps back here and the
     // C++ failure is raised from this frame; `step` and whatever it calls must therefore hold nothing

@@ -270,13 +270,15 @@ TEST_F(JpegBandDecode, ABandWhoseDataDisagreesRefusesTheWhole)
              b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin), b.begin() + static_cast<std::ptrdiff_t>(end));
          })},
     };
+    BandPool single(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto bands = JpegBands::plan(c.bytes, JpegOutput::TrueColour);
         ASSERT_TRUE(bands) << "the markers are all there: only a decode can tell";
-        for (const int rowsPerBand : {0, 1, 2}) {
+        // Bands of every row, of two, a few, and on one thread the picture whole.
+        for (const int rowsPerBand : {1, 2, 0, -1}) {
             SCOPED_TRACE(rowsPerBand);
-            const BandResult result = bandDecode(*bands, pool_, {.unitRowsPerBand = rowsPerBand});
+            const BandResult result = bandDecode(*bands, rowsPerBand < 0 ? single : pool_, {.unitRowsPerBand = std::max(rowsPerBand, 0)});
             EXPECT_EQ(result.outcome, JpegBandOutcome::Refused);
             // Bands that did not meet the damage may have ended first; none holds its rows.
             for (const QRect& area : result.published)
