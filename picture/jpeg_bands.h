@@ -36,8 +36,9 @@ struct JpegBandTarget {
     // Read between rows on every band; once set, every band ends at its next row.
     const std::atomic<bool>* stop = nullptr;
     // Called once for each band whose rows are final: whole rows of the picture, never a band's
-    // overlap. Colour bands are told on their thread as they end, in any order; greyscale ones on
-    // the thread that called decode(), from the top down, as they are dithered.
+    // overlap. Colour bands are told on their threads as they end, in any order and maybe at the
+    // same time; greyscale ones on the thread that called decode(), from the top down, as they are
+    // dithered.
     std::function<void(const QRect&)> publish;
     // The rows shown: the bands that hold them are decoded first (colour only).
     int firstRowInView = 0;
