@@ -1,6 +1,7 @@
 // The band decode of a 24 MP photo with restart markers on 1, 2, 4 and 8 threads beside a bare
 // single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
-// thread's) as the counter cpu_ms. Both write into pixel memory kept from one decode to the next.
+// thread's) as the counter cpu_ms, and the time until the rows in view are final. All write into
+// pixel memory kept from one decode to the next.
 // Prints the medians' ratios at the end. Run with --benchmark_repetitions=9 (see docs/benchmarks.md).
 
 #include "bench/jpeg_photo.h"
@@ -9,7 +10,11 @@
 #include "picture/band_pool.h"
 #include "picture/jpeg_bands.h"
 
+#include <QRect>
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cstdio>
 #include <ctime>
@@ -95,8 +100,42 @@ void bandDecode(benchmark::State& state)
     cpu.report(state);
 }
 
+// The rows a maximised window shows (665 of them, in the photo's middle) are decoded first: the
+// time from the start of the decode until the last of them is told final.
+void bandDecodeInView(benchmark::State& state)
+{
+    constexpr int viewRows = 665;
+    const Photo photo = photo24mpWithRestarts();
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
+    if (!bands)
+        throw std::runtime_error("the photo's restart markers are not taken");
+    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    BandPool pool(static_cast<int>(state.range(0)));
+    const QRect view(0, (photo.height - viewRows) / 2, photo.width, viewRows);
+    JpegBandTarget target;
+    target.pixels = pixels.data();
+    target.bytes = pixels.size();
+    target.firstRowInView = view.top();
+    target.rowsInView = viewRows;
+    for (auto _ : state) {
+        std::atomic<int> rowsTold{0};
+        std::atomic<double> seconds{0};
+        const auto start = std::chrono::steady_clock::now();
+        target.publish = [&](const QRect& area) {
+            const int rows = area.intersected(view).height();
+            if (rows > 0 && rowsTold.fetch_add(rows) + rows == viewRows)
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        if (bands->decode(target, pool) != JpegBandOutcome::Decoded)
+            state.SkipWithError("the band decode refused the photo");
+        state.SetIterationTime(seconds);
+    }
+}
+
 BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bandDecodeInView)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Keeps the median of each run's CPU counter beside its wall time, and prints the ratios.
 class BandReporter : public MedianReporter {
@@ -121,6 +160,12 @@ public:
             if (median(name) > 0 && median(bare) > 0 && cpu(bare) > 0)
                 std::printf("  %d thread%s  wall %.2f  CPU %.2f\n", threads, threads == 1 ? " " : "s",
                             median(name) / median(bare), cpu(name) / cpu(bare));
+        }
+        for (const int threads : {1, 8}) {
+            const std::string name = "bandDecodeInView/threads:" + std::to_string(threads) + "/manual_time";
+            if (median(name) > 0 && median(bare) > 0)
+                std::printf("  the 665 rows in view final, %d thread%s  %.2f\n", threads, threads == 1 ? " " : "s",
+                            median(name) / median(bare));
         }
     }
 
