@@ -35,13 +35,19 @@ BandPool::~BandPool()
     workers_.clear();  // joins
 }
 
-void BandPool::post(std::function<void()> job)
+void BandPool::post(std::function<void()> job, BandPriority priority)
 {
     {
         const std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        (priority == BandPriority::Shown ? shown_ : ahead_).push_back(std::move(job));
     }
     wake_.notify_one();
+}
+
+std::size_t BandPool::waiting() const
+{
+    const std::lock_guard lock(mutex_);
+    return shown_.size() + ahead_.size();
 }
 
 void BandPool::work(const std::stop_token& stop)
@@ -50,11 +56,12 @@ void BandPool::work(const std::stop_token& stop)
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop, [this] { return !jobs_.empty(); });
-            if (jobs_.empty())
+            wake_.wait(lock, stop, [this] { return !shown_.empty() || !ahead_.empty(); });
+            std::deque<std::function<void()>>& jobs = shown_.empty() ? ahead_ : shown_;
+            if (jobs.empty())
                 return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            job = std::move(jobs.front());
+            jobs.pop_front();
         }
         job();
     }

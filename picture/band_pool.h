@@ -1,6 +1,7 @@
 #pragma once
-// A small pool of threads for the bands of a picture, sized to the machine. Jobs run in the order
-// they were posted; the pool runs what is left before its threads end.
+// A small pool of threads for the bands of a picture, sized to the machine. Jobs of the picture
+// shown run before any of a picture decoded ahead, each kind in the order posted; a job that has
+// begun runs to its end. The pool runs what is left before its threads end.
 
 #include <condition_variable>
 #include <deque>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace vizorel {
+
+enum class BandPriority { Shown, Ahead };
 
 class BandPool {
 public:
@@ -24,14 +27,17 @@ public:
 
     int threadCount() const { return static_cast<int>(workers_.size()); }
     // `job` must not throw, nor wait for a job posted after it.
-    void post(std::function<void()> job);
+    void post(std::function<void()> job, BandPriority priority = BandPriority::Shown);
+    // Jobs posted and not begun.
+    std::size_t waiting() const;
 
 private:
     void work(const std::stop_token& stop);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable_any wake_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<std::function<void()>> shown_;
+    std::deque<std::function<void()>> ahead_;
     std::vector<std::jthread> workers_;  // last: they end before what they use
 };
 

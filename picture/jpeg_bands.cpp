@@ -1,6 +1,5 @@
 #include "picture/jpeg_bands.h"
 
-#include "picture/band_pool.h"
 #include "picture/grey_dither.h"
 #include "picture/jpeg_decompression.h"
 
@@ -296,7 +295,7 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
             batch.final[i] = end == BandEnd::Final;
             --batch.left;
             batch.ended.notify_all();
-        });
+        }, target.priority);
     }
     if (grey_)
         ditherInOrder(cut, target, batch);

@@ -7,6 +7,7 @@
 // are discarded. Anything the band decode did not expect makes it refuse; the caller then decodes
 // the sequential way.
 
+#include "picture/band_pool.h"
 #include "picture/jpeg_decoding.h"
 #include "picture/jpeg_entropy_scan.h"
 
@@ -23,7 +24,6 @@
 
 namespace vizorel {
 
-class BandPool;
 struct BandBatch;
 
 enum class JpegBandOutcome { Decoded, Stopped, Refused };
@@ -43,6 +43,8 @@ struct JpegBandTarget {
     // The rows shown: the bands that hold them are decoded first (colour only).
     int firstRowInView = 0;
     int rowsInView = 0;
+    // A picture decoded ahead yields the pool to the picture shown, band by band.
+    BandPriority priority = BandPriority::Shown;
 };
 
 class JpegBands {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -430,6 +431,77 @@ TEST(BandPool, RunsEveryJobOnNoMoreThreadsThanItHas)
     EXPECT_EQ(done.load(), 60);
     EXPECT_LE(most.load(), 3);
     EXPECT_LE(threads.size(), 3u);
+}
+
+TEST(BandPool, RunsThePictureShownBeforeWhatIsDecodedAhead)
+{
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::atomic<bool> gateOpen{false};
+    {
+        BandPool pool(1);
+        pool.post([&gateOpen] {
+            while (!gateOpen)
+                std::this_thread::yield();
+        });
+        const auto note = [&](std::string what) {
+            return [&mutex, &order, what] {
+                const std::lock_guard lock(mutex);
+                order.push_back(what);
+            };
+        };
+        pool.post(note("ahead 1"), BandPriority::Ahead);
+        pool.post(note("shown 1"));
+        pool.post(note("ahead 2"), BandPriority::Ahead);
+        pool.post(note("shown 2"), BandPriority::Shown);
+        gateOpen = true;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"shown 1", "shown 2", "ahead 1", "ahead 2"}));
+}
+
+TEST_F(JpegBandDecode, APictureDecodedAheadWaitsForTheOneShown)
+{
+    const Bytes bytes = restartJpeg(48, 64, 2, 2, 3);  // 4 unit rows
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+    ASSERT_TRUE(bands);
+    BandPool single(1);
+    std::atomic<bool> gateOpen{false};
+    single.post([&gateOpen] {
+        while (!gateOpen)
+            std::this_thread::yield();
+    });
+    std::mutex mutex;
+    std::vector<std::string> told;
+    const auto decodeAs = [&](BandPriority priority, const char* name) {
+        std::vector<std::uint8_t> pixels(bands->rowBytes() * 64);
+        JpegBandTarget target;
+        target.pixels = pixels.data();
+        target.bytes = pixels.size();
+        target.priority = priority;
+        target.publish = [&](const QRect&) {
+            const std::lock_guard lock(mutex);
+            told.push_back(name);
+        };
+        EXPECT_EQ(bands->decode(target, single, 1), JpegBandOutcome::Decoded);
+    };
+    const auto waitFor = [&single](std::size_t jobs) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (single.waiting() < jobs && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return single.waiting() == jobs;
+    };
+    // The ahead decode's bands are posted first, and wait behind the gate with the shown one's.
+    std::thread ahead(decodeAs, BandPriority::Ahead, "ahead");
+    const bool aheadWaits = waitFor(4);
+    std::thread shown(decodeAs, BandPriority::Shown, "shown");
+    const bool bothWait = waitFor(8);
+    gateOpen = true;
+    ahead.join();
+    shown.join();
+    ASSERT_TRUE(aheadWaits);
+    ASSERT_TRUE(bothWait);
+    const std::vector<std::string> expected = {"shown", "shown", "shown", "shown", "ahead", "ahead", "ahead", "ahead"};
+    EXPECT_EQ(told, expected);
 }
 
 TEST(BandPool, IsSizedToTheCoresItMayUseAtMostEight)
