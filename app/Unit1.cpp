@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
@@ -94,6 +95,12 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     Ukoni1 = Sbor1->addAction(QStringLiteral("Ukončiť"));
     Help1 = MainMenu1->addMenu(QStringLiteral("Pomoc"));
     Oprograme1 = Help1->addAction(QStringLiteral("O programe"));
+    // F10 opens the first menu, as on the desktops; the menu items themselves keep no keys.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, MainMenu1, [this] {
+        MainMenu1->setActiveAction(Sbor1->menuAction());
+        Sbor1->setActiveAction(Ukoni1);
+    });
 
     clientScroll_ = new QScrollArea(this);
     clientScroll_->setFrameShape(QFrame::NoFrame);

@@ -83,6 +83,16 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* o
             return;
         }
     }
+    if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken)) {
+        // Fusion marks a menu only while it is open; Alt alone (or the pointer over it) must show
+        // which menu the keys now act on.
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+            QStyleOptionMenuItem shown = *item;
+            shown.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &shown, painter, widget);
+            return;
+        }
+    }
     if (element == CE_PushButtonLabel) {
         if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
             button && !button->icon.isNull() && !button->text.isEmpty()) {
