@@ -6,6 +6,7 @@
 #include "app/handler_binding.h"
 #include "app/image_control.h"
 #include "app/main_layout.h"
+#include "app/picture_scroll_keys.h"
 #include "app/scroll_box.h"
 #include "app/label.h"
 #include "app/tool_bar.h"
@@ -133,6 +134,7 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     Image1 = new vizorel::TImage(nullptr);
     Image1->resize(598, 473);
     ScrollBox1->setWidget(Image1);
+    vizorel::addPictureScrollKeys(*ScrollBox1);
 
     DriveComboBox1 = new vizorel::TDriveComboBox(content_);
     FileListBox1 = new vizorel::TFileListBox(content_);
