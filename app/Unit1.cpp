@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Unit2.h"
+#include "app/accessible_roles.h"
 #include "app/dispatch.h"
 #include "app/failure_display.h"
 #include "app/handler_binding.h"
@@ -24,6 +25,7 @@
 #include "platform/failure.h"
 #include "resources/images.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -142,6 +144,8 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     DirectoryListBox1 = new vizorel::TDirectoryListBox(content_);
     DirectoryListBox1->setItemHeight(16);
 
+    nameForScreenReaders();
+
     setTabOrder(DriveComboBox1, FileListBox1);
     setTabOrder(FileListBox1, DirectoryListBox1);
     DriveComboBox1->setFocus();
@@ -151,6 +155,25 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
 
     resize(designedClient.width(), designedClient.height() + MainMenu1->sizeHint().height());
     layoutClientArea();
+}
+
+// Each control says what it is; Qt would name the buttons and the lists by nothing and the drive
+// selector by its choice, which stays its value.
+void TForm1::nameForScreenReaders()
+{
+    vizorel::installAccessibleRoles();
+    ToolButton2->setAccessibleName(QStringLiteral("Prvý"));
+    ToolButton3->setAccessibleName(QStringLiteral("Predchádzajúci"));
+    ToolButton4->setAccessibleName(QStringLiteral("Ďalší"));
+    ToolButton5->setAccessibleName(QStringLiteral("Posledný"));
+    Label1->setMeaning(QStringLiteral("Šírka"));
+    Label2->setMeaning(QStringLiteral("Výška"));
+    DriveComboBox1->setAccessibleName(QStringLiteral("Jednotka"));
+    DriveComboBox1->view()->setAccessibleName(QStringLiteral("Jednotky"));
+    DirectoryListBox1->setAccessibleName(QStringLiteral("Priečinky"));
+    FileListBox1->setAccessibleName(QStringLiteral("Súbory"));
+    ScrollBox1->setAccessibleName(QStringLiteral("Obrázok"));
+    Image1->setAccessibleName(QStringLiteral("Obrázok"));
 }
 
 void TForm1::bindEvents()
