@@ -1,0 +1,62 @@
+// The viewer from the keyboard alone, with real key presses: started on a picture as a file
+// manager starts it, the arrow keys step through the folder; Ctrl with the arrow and page keys
+// scrolls a picture larger than its area.
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <string>
+
+#include "pictures.h"
+#include "support/temp_folder.h"
+#include "viewer_run.h"
+#include "virtual_desktop.h"
+
+namespace vizorel::e2e {
+namespace {
+
+constexpr Rgb kRed{200, 40, 40};
+constexpr Rgb kGreen{40, 170, 60};
+constexpr Rgb kBlue{40, 40, 160};
+
+TEST(Keyboard, StartedOnAPictureDownShowsTheNextOne)
+{
+    VirtualDesktop desktop;
+    test::TempFolder folder;
+    writeJpeg(folder.file("a.jpg"), 40, 30, kRed);
+    writeJpeg(folder.file("b.jpg"), 44, 30, kGreen);
+    writeJpeg(folder.file("c.jpg"), 48, 30, kBlue);
+    ViewerRun viewer(desktop, folder.path(), "C.UTF-8", {"a.jpg"});
+    ASSERT_TRUE(viewer.waitForPicture(kRed, 40, 30));
+
+    viewer.input().keys({XK_Down});
+    EXPECT_TRUE(viewer.waitForPicture(kGreen, 44, 30)) << "Down did not reach the file list";
+    viewer.input().keys({XK_End});
+    EXPECT_TRUE(viewer.waitForPicture(kBlue, 48, 30));
+}
+
+TEST(Keyboard, CtrlWithTheArrowAndPageKeysScrollsALargePicture)
+{
+    VirtualDesktop desktop;
+    test::TempFolder folder;
+    // Its first ten rows red, the rest green: the area's top shows how far it is scrolled.
+    writeBitmap(folder.file("tall.bmp"), 1400, 3000, kRed, 10, kGreen);
+    // Started without it, so that the window's parts are found beside the initial picture.
+    ViewerRun viewer(desktop, folder.path());
+    viewer.input().keys({XK_Tab});
+    viewer.input().keys({XK_Home});
+    ASSERT_TRUE(viewer.waitForPicture(kRed));
+
+    viewer.input().keys({XK_Control_L, XK_Down});
+    EXPECT_TRUE(viewer.waitForPicture(kGreen)) << "Ctrl+Down did not scroll the picture";
+    viewer.input().keys({XK_Control_L, XK_Up});
+    EXPECT_TRUE(viewer.waitForPicture(kRed)) << "Ctrl+Up did not scroll back";
+    viewer.input().keys({XK_Control_L, XK_Next});
+    EXPECT_TRUE(viewer.waitForPicture(kGreen)) << "Ctrl+Page Down did not scroll the picture";
+    viewer.input().keys({XK_Control_L, XK_Prior});
+    EXPECT_TRUE(viewer.waitForPicture(kRed)) << "Ctrl+Page Up did not scroll back";
+}
+
+}  // namespace
+}  // namespace vizorel::e2e
