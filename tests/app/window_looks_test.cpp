@@ -81,6 +81,23 @@ TEST(WindowLooks, WindowScrollBarHandleStandsOutFromItsGroove)
     }
 }
 
+struct FocusLooks {
+    QImage focused;
+    QImage plain;
+};
+
+// `list` with the focus, and with the focus on `other` instead.
+FocusLooks focusLooks(QWidget* list, QWidget* other)
+{
+    list->setFocus(Qt::OtherFocusReason);
+    test::ShownMainWindow::settle();
+    FocusLooks looks{list->grab().toImage(), {}};
+    other->setFocus(Qt::OtherFocusReason);
+    test::ShownMainWindow::settle();
+    looks.plain = list->grab().toImage();
+    return looks;
+}
+
 // Both lists and the About window's button look different with the focus than without it, even
 // when no key has moved the focus.
 TEST(WindowLooks, FocusIsSeenOnTheListsAndTheAboutButton)
@@ -90,13 +107,8 @@ TEST(WindowLooks, FocusIsSeenOnTheListsAndTheAboutButton)
     QWidget* const lists[] = {window->FileListBox1, window->DirectoryListBox1};
     for (QWidget* list : lists) {
         SCOPED_TRACE(list->metaObject()->className());
-        QWidget* other = list == lists[0] ? lists[1] : lists[0];
-        list->setFocus(Qt::OtherFocusReason);
-        test::ShownMainWindow::settle();
-        const QImage focused = list->grab().toImage();
-        other->setFocus(Qt::OtherFocusReason);
-        test::ShownMainWindow::settle();
-        EXPECT_NE(focused, list->grab().toImage());
+        const FocusLooks looks = focusLooks(list, list == lists[0] ? lists[1] : lists[0]);
+        EXPECT_NE(looks.focused, looks.plain);
     }
 
     Form2->showInFront();
@@ -119,13 +131,7 @@ TEST(WindowLooks, AFocusedListIsFramedTwoPixelsDeepInTheHighlight)
     const QColor highlight = window->DriveComboBox1->palette().color(QPalette::Highlight);
     for (QWidget* list : lists) {
         SCOPED_TRACE(list->metaObject()->className());
-        QWidget* other = list == lists[0] ? lists[1] : lists[0];
-        list->setFocus(Qt::OtherFocusReason);
-        test::ShownMainWindow::settle();
-        const QImage focused = list->grab().toImage();
-        other->setFocus(Qt::OtherFocusReason);
-        test::ShownMainWindow::settle();
-        const QImage plain = list->grab().toImage();
+        const auto [focused, plain] = focusLooks(list, list == lists[0] ? lists[1] : lists[0]);
         const int w = focused.width(), h = focused.height();
         // At the middle of each side, `depth` pixels in from the edge.
         auto sides = [&](int depth) {
