@@ -25,6 +25,15 @@ public:
         return QAccessibleWidget::text(kind);
     }
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State shown = QAccessibleWidget::state();
+        shown.expandable = true;
+        shown.expanded = box()->view()->isVisible();
+        shown.collapsed = !shown.expanded;
+        return shown;
+    }
+
     int childCount() const override { return box()->view() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override
     {

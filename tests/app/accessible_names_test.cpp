@@ -13,7 +13,9 @@
 #include "support/temp_folder.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAccessibleInterface>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -81,6 +83,19 @@ TEST_F(AccessibleNames, EveryControlIsNamedForWhatItIs)
     QAccessibleInterface* drive = QAccessible::queryAccessibleInterface(form.DriveComboBox1);
     EXPECT_EQ(drive->text(QAccessible::Value).toStdString(), form.DriveComboBox1->currentText().toStdString());
     EXPECT_FALSE(drive->text(QAccessible::Value).isEmpty());
+    // And that it opens: its drop-down list is its child, its actions show it.
+    EXPECT_TRUE(drive->state().expandable);
+    EXPECT_TRUE(drive->state().collapsed);
+    ASSERT_EQ(drive->childCount(), 1);
+    EXPECT_EQ(drive->child(0)->role(), QAccessible::List);
+    EXPECT_EQ(drive->indexOfChild(drive->child(0)), 0);
+    ASSERT_NE(drive->actionInterface(), nullptr);
+    EXPECT_TRUE(drive->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    drive->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.DriveComboBox1->view()->isVisible(); }, 2000));
+    EXPECT_TRUE(drive->state().expanded);
+    form.DriveComboBox1->hidePopup();
+    ShownMainWindow::settle();
 
     // No button, list, selector or text of the window is left without a name.
     std::vector<QAccessibleInterface*> controlsFound;
