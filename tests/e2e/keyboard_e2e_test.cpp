@@ -1,17 +1,19 @@
 // The viewer from the keyboard alone, with real key presses: started on a picture as a file
 // manager starts it, the arrow keys step through the folder; Ctrl with the arrow and page keys
-// scrolls a picture larger than its area.
+// scrolls a picture larger than its area; F10 and Alt lead into the menus.
 
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <optional>
 #include <string>
 
 #include "pictures.h"
 #include "support/temp_folder.h"
 #include "viewer_run.h"
 #include "virtual_desktop.h"
+#include "wait_until.h"
 
 namespace vizorel::e2e {
 namespace {
@@ -56,6 +58,35 @@ TEST(Keyboard, CtrlWithTheArrowAndPageKeysScrollsALargePicture)
     EXPECT_TRUE(viewer.waitForPicture(kGreen)) << "Ctrl+Page Down did not scroll the picture";
     viewer.input().keys({XK_Control_L, XK_Prior});
     EXPECT_TRUE(viewer.waitForPicture(kRed)) << "Ctrl+Page Up did not scroll back";
+}
+
+TEST(Keyboard, F10ThenEnterChoosesTheFirstMenusItemAndEndsTheProgram)
+{
+    VirtualDesktop desktop;
+    test::TempFolder folder;
+    ViewerRun viewer(desktop, folder.path());
+    viewer.input().keys({XK_F10});
+    viewer.input().keys({XK_Return});
+    EXPECT_EQ(viewer.waitForExit(), std::optional<int>(0)) << "F10 and Enter did not choose \"Ukončiť\"";
+}
+
+TEST(Keyboard, AltAloneThenTheArrowsOpenTheAboutWindow)
+{
+    VirtualDesktop desktop;
+    test::TempFolder folder;
+    ViewerRun viewer(desktop, folder.path());
+    // The menu bar's left end, where "Súbor" stands.
+    const Rect& window = viewer.layout().window;
+    const Rect firstMenu{window.x, window.y, 50, viewer.layout().clientY - window.y};
+    const ScreenShot before(desktop.display(), firstMenu);
+    viewer.input().keys({XK_Alt_L});
+    EXPECT_TRUE(waitUntil([&] { return !(ScreenShot(desktop.display(), firstMenu) == before); }))
+        << "Alt alone did not show the active menu";
+    viewer.input().keys({XK_Right});  // "Pomoc"
+    viewer.input().keys({XK_Down});   // opens it, "O programe" highlighted
+    viewer.input().keys({XK_Return});
+    EXPECT_TRUE(waitUntil([&] { return findClient(desktop.display(), viewer.pid(), kAboutTitle).has_value(); }))
+        << "the About window did not appear";
 }
 
 }  // namespace
