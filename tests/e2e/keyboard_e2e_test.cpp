@@ -89,5 +89,20 @@ TEST(Keyboard, AltAloneThenTheArrowsOpenTheAboutWindow)
         << "the About window did not appear";
 }
 
+TEST(Keyboard, EscapeClosesTheAboutWindow)
+{
+    VirtualDesktop desktop;
+    test::TempFolder folder;
+    ViewerRun viewer(desktop, folder.path());
+    viewer.chooseMenuItem(1);  // "Pomoc", "O programe"
+    std::optional<Window> about;
+    ASSERT_TRUE(waitUntil([&] {
+        return (about = findClient(desktop.display(), viewer.pid(), kAboutTitle)).has_value() &&
+               activeWindow(desktop.display()) == *about;
+    })) << "the About window did not become active";
+    viewer.input().keys({XK_Escape});
+    EXPECT_TRUE(waitUntil([&] { return !isViewable(desktop.display(), *about); })) << "Escape left the About window open";
+}
+
 }  // namespace
 }  // namespace vizorel::e2e
