@@ -89,6 +89,23 @@ TEST(Keyboard, AltAloneThenTheArrowsOpenTheAboutWindow)
         << "the About window did not appear";
 }
 
+// Fusion's highlight, the colour the drive selector's text stands on while it has the focus.
+constexpr Rgb kHighlight{0x30, 0x8c, 0xc6};
+
+TEST(Keyboard, TabFramesTheFileListTwoPixelsDeepInTheHighlight)
+{
+    VirtualDesktop desktop;
+    test::TempFolder folder;
+    ViewerRun viewer(desktop, folder.path());
+    // The file list's left edge, at 8 in the client area, below its first rows.
+    const int y = viewer.screenY(392 + 60);
+    auto edge = [&](int depth) { return pixelAt(desktop.display(), viewer.screenX(8 + depth), y); };
+    EXPECT_FALSE(near(edge(0), kHighlight, 6) || near(edge(1), kHighlight, 6)) << "framed before it has the focus";
+    viewer.input().keys({XK_Tab});
+    EXPECT_TRUE(waitUntil([&] { return near(edge(0), kHighlight, 6) && near(edge(1), kHighlight, 6); }))
+        << "the focused file list's frame is " << edge(0) << " and " << edge(1);
+}
+
 TEST(Keyboard, EscapeClosesTheAboutWindow)
 {
     VirtualDesktop desktop;
