@@ -1,11 +1,13 @@
 #include "app/Unit1.h"
 
 #include "app/Unit2.h"
+#include "app/accessible_roles.h"
 #include "app/dispatch.h"
 #include "app/failure_display.h"
 #include "app/handler_binding.h"
 #include "app/image_control.h"
 #include "app/main_layout.h"
+#include "app/picture_scroll_keys.h"
 #include "app/scroll_box.h"
 #include "app/label.h"
 #include "app/tool_bar.h"
@@ -23,11 +25,13 @@
 #include "platform/failure.h"
 #include "resources/images.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
@@ -94,6 +98,12 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     Ukoni1 = Sbor1->addAction(QStringLiteral("Ukončiť"));
     Help1 = MainMenu1->addMenu(QStringLiteral("Pomoc"));
     Oprograme1 = Help1->addAction(QStringLiteral("O programe"));
+    // F10 opens the first menu, as on the desktops; the menu items themselves keep no keys.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, MainMenu1, [this] {
+        MainMenu1->setActiveAction(Sbor1->menuAction());
+        Sbor1->setActiveAction(Ukoni1);
+    });
 
     clientScroll_ = new QScrollArea(this);
     clientScroll_->setFrameShape(QFrame::NoFrame);
@@ -126,12 +136,15 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
     Image1 = new vizorel::TImage(nullptr);
     Image1->resize(598, 473);
     ScrollBox1->setWidget(Image1);
+    vizorel::addPictureScrollKeys(*ScrollBox1);
 
     DriveComboBox1 = new vizorel::TDriveComboBox(content_);
     FileListBox1 = new vizorel::TFileListBox(content_);
     FileListBox1->setItemHeight(13);
     DirectoryListBox1 = new vizorel::TDirectoryListBox(content_);
     DirectoryListBox1->setItemHeight(16);
+
+    nameForScreenReaders();
 
     setTabOrder(DriveComboBox1, FileListBox1);
     setTabOrder(FileListBox1, DirectoryListBox1);
@@ -142,6 +155,25 @@ void TForm1::buildComponents(std::span<const std::uint8_t> initialPictureRecord)
 
     resize(designedClient.width(), designedClient.height() + MainMenu1->sizeHint().height());
     layoutClientArea();
+}
+
+// Each control says what it is; Qt would name the buttons and the lists by nothing and the drive
+// selector by its choice, which stays its value.
+void TForm1::nameForScreenReaders()
+{
+    vizorel::installAccessibleRoles();
+    ToolButton2->setAccessibleName(QStringLiteral("Prvý"));
+    ToolButton3->setAccessibleName(QStringLiteral("Predchádzajúci"));
+    ToolButton4->setAccessibleName(QStringLiteral("Ďalší"));
+    ToolButton5->setAccessibleName(QStringLiteral("Posledný"));
+    Label1->setMeaning(QStringLiteral("Šírka"));
+    Label2->setMeaning(QStringLiteral("Výška"));
+    DriveComboBox1->setAccessibleName(QStringLiteral("Jednotka"));
+    DriveComboBox1->view()->setAccessibleName(QStringLiteral("Jednotky"));
+    DirectoryListBox1->setAccessibleName(QStringLiteral("Priečinky"));
+    FileListBox1->setAccessibleName(QStringLiteral("Súbory"));
+    ScrollBox1->setAccessibleName(QStringLiteral("Obrázok"));
+    Image1->setAccessibleName(QStringLiteral("Obrázok"));
 }
 
 void TForm1::bindEvents()

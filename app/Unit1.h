@@ -104,6 +104,7 @@ protected:
 
 private:
     void buildComponents(std::span<const std::uint8_t> initialPictureRecord);
+    void nameForScreenReaders();
     void bindEvents();
     void holdFailuresBack();
     void releaseFailures();

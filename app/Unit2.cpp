@@ -113,7 +113,8 @@ void TForm2::keyPressEvent(QKeyEvent* event)
     const bool ctrlOrMeta = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     switch (event->key()) {
     case Qt::Key_Escape:
-        // No cancel button: Esc does nothing.
+        // Escape leaves a window that only informs, as it leaves any dialog.
+        close();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

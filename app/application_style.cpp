@@ -21,10 +21,10 @@ Option withFocusShown(const Option& option)
     return shown;
 }
 
-bool isFocusedList(const QWidget* widget)
+// A list of the window, not the drop-down list of the drive selector.
+bool isList(const QWidget* widget)
 {
-    const auto* list = qobject_cast<const QAbstractItemView*>(widget);
-    return list && list->hasFocus();
+    return qobject_cast<const QAbstractItemView*>(widget) && widget->window()->windowType() != Qt::Popup;
 }
 
 }  // namespace
@@ -37,6 +37,13 @@ QPalette ApplicationStyle::standardPalette() const
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         colours.setColor(QPalette::Disabled, role, QColor::fromRgb(kDisabledText));
     return colours;
+}
+
+int ApplicationStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    if (metric == PM_DefaultFrameWidth && isList(widget))
+        return kListFrameWidth;
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -56,15 +63,28 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
             return;
         }
     }
-    QProxyStyle::drawPrimitive(element, option, painter, widget);
-    if (element == PE_Frame && isFocusedList(widget)) {
-        // A list with the focus is framed in the highlight colour.
-        painter->save();
-        painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
-        painter->restore();
+    if (element == PE_Frame && isList(widget)) {
+        drawListFrame(option, painter, widget);
+        return;
     }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+// Fusion's outline with the list's own colour inside it; with the focus, the frame's whole depth
+// in the highlight colour.
+void ApplicationStyle::drawListFrame(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
+    const QRect outer = option->rect;
+    const QRect inner = outer.adjusted(kListFrameWidth, kListFrameWidth, -kListFrameWidth, -kListFrameWidth);
+    painter->save();
+    painter->setClipRegion(QRegion(outer).subtracted(QRegion(inner)));
+    if (widget->hasFocus()) {
+        painter->fillRect(outer, option->palette.color(QPalette::Highlight));
+    } else {
+        painter->fillRect(outer, option->palette.brush(QPalette::Base));
+        QProxyStyle::drawPrimitive(PE_Frame, option, painter, widget);
+    }
+    painter->restore();
 }
 
 void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -80,6 +100,16 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* o
                 painter->setPen(box->palette.color(QPalette::Text));
             QProxyStyle::drawControl(element, option, painter, widget);
             painter->restore();
+            return;
+        }
+    }
+    if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken)) {
+        // Fusion marks a menu only while it is open; Alt alone (or the pointer over it) must show
+        // which menu the keys now act on.
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+            QStyleOptionMenuItem shown = *item;
+            shown.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &shown, painter, widget);
             return;
         }
     }

@@ -81,6 +81,8 @@ void showStartPath(const StartPath& start)
             std::rethrow_exception(start.failure);
         if (start.fileName.empty())
             return;
+        // The keys go where a click on the entry would have sent them, not to the drive selector.
+        Form1->FileListBox1->setFocus(Qt::OtherFocusReason);
         Form1->FileListBox1->setItemIndex(Form1->FileListBox1->indexOf(start.fileName));
         Form1->FileListBox1Click(Form1->FileListBox1);
     });

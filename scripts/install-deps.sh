@@ -17,6 +17,7 @@ test_packages=(
   libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-tidy
   xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxtst-dev
+  dbus-daemon at-spi2-core libatspi2.0-dev
   imagemagick
   desktop-file-utils appstream lintian dpkg-dev
 )

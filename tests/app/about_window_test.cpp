@@ -6,7 +6,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -302,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HidingCase{"Enter", [](TForm2& w) { QTest::keyClick(w.windowHandle(), Qt::Key_Enter); }},
         HidingCase{"Return", [](TForm2& w) { QTest::keyClick(w.windowHandle(), Qt::Key_Return); }},
+        HidingCase{"Escape", [](TForm2& w) { QTest::keyClick(w.windowHandle(), Qt::Key_Escape); }},
         HidingCase{"Space", [](TForm2& w) { QTest::keyClick(w.windowHandle(), Qt::Key_Space); }},
         HidingCase{"Z", [](TForm2& w) { QTest::keyClick(w.windowHandle(), Qt::Key_Z); }},
         HidingCase{"ShiftZ", [](TForm2& w) { QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ShiftModifier); }},
@@ -310,18 +310,6 @@ INSTANTIATE_TEST_SUITE_P(
         // What the window manager asks for on the caption's close button and on Alt+F4.
         HidingCase{"CaptionClose", [](TForm2& w) { w.windowHandle()->close(); }}),
     [](const ::testing::TestParamInfo<HidingCase>& info) { return info.param.name; });
-
-TEST_F(AboutWindow, EscDoesNothing)
-{
-    showActive();
-    QSignalSpy rejected(&form, &QDialog::rejected);
-    QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
-    QApplication::processEvents();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.isActiveWindow());
-    EXPECT_EQ(QApplication::focusWidget(), form.BitBtn1);
-    EXPECT_EQ(rejected.count(), 0);
-}
 
 TEST_F(AboutWindow, OtherKeysDoNotHideIt)
 {

@@ -6,6 +6,7 @@
 #include "app/start_path.h"
 #include "app/label.h"
 #include "app/tool_bar.h"
+#include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 #include "picture/format_table.h"
 #include "platform/current_directory.h"
@@ -14,6 +15,7 @@
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +87,9 @@ TEST_P(StartPathTest, StartsWhereThePathSaysOrShowsWhyNot)
         ASSERT_EQ(window.boxes().size(), 1u);
         EXPECT_EQ(window.boxes()[0].text.toStdString(), expand(c.box, folder_.path()));
     }
+    // Started on a picture, the keys go to the file list, as after a click on it.
+    QWidget* const focus = c.selected.empty() ? static_cast<QWidget*>(form.DriveComboBox1) : form.FileListBox1;
+    EXPECT_EQ(QApplication::focusWidget(), focus) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     if (c.selected.empty()) {
         EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
         EXPECT_EQ(form.Label1->text(), QString());

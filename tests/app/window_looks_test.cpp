@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -80,6 +81,23 @@ TEST(WindowLooks, WindowScrollBarHandleStandsOutFromItsGroove)
     }
 }
 
+struct FocusLooks {
+    QImage focused;
+    QImage plain;
+};
+
+// `list` with the focus, and with the focus on `other` instead.
+FocusLooks focusLooks(QWidget* list, QWidget* other)
+{
+    list->setFocus(Qt::OtherFocusReason);
+    test::ShownMainWindow::settle();
+    FocusLooks looks{list->grab().toImage(), {}};
+    other->setFocus(Qt::OtherFocusReason);
+    test::ShownMainWindow::settle();
+    looks.plain = list->grab().toImage();
+    return looks;
+}
+
 // Both lists and the About window's button look different with the focus than without it, even
 // when no key has moved the focus.
 TEST(WindowLooks, FocusIsSeenOnTheListsAndTheAboutButton)
@@ -89,13 +107,8 @@ TEST(WindowLooks, FocusIsSeenOnTheListsAndTheAboutButton)
     QWidget* const lists[] = {window->FileListBox1, window->DirectoryListBox1};
     for (QWidget* list : lists) {
         SCOPED_TRACE(list->metaObject()->className());
-        QWidget* other = list == lists[0] ? lists[1] : lists[0];
-        list->setFocus(Qt::OtherFocusReason);
-        test::ShownMainWindow::settle();
-        const QImage focused = list->grab().toImage();
-        other->setFocus(Qt::OtherFocusReason);
-        test::ShownMainWindow::settle();
-        EXPECT_NE(focused, list->grab().toImage());
+        const FocusLooks looks = focusLooks(list, list == lists[0] ? lists[1] : lists[0]);
+        EXPECT_NE(looks.focused, looks.plain);
     }
 
     Form2->showInFront();
@@ -105,6 +118,36 @@ TEST(WindowLooks, FocusIsSeenOnTheListsAndTheAboutButton)
     test::ShownMainWindow::settle();
     EXPECT_NE(focused, Form2->BitBtn1->grab().toImage());
     Form2->close();
+}
+
+// A focused list is framed as plainly as the drive selector shows its focus: a ring two pixels
+// deep all round in the highlight colour the selector's text stands on, its inner pixel 3:1 apart
+// from the list without the focus, whose frame holds no highlight.
+TEST(WindowLooks, AFocusedListIsFramedTwoPixelsDeepInTheHighlight)
+{
+    test::TempFolder folder;
+    test::ShownMainWindow window(folder.path());
+    QWidget* const lists[] = {window->FileListBox1, window->DirectoryListBox1};
+    const QColor highlight = window->DriveComboBox1->palette().color(QPalette::Highlight);
+    for (QWidget* list : lists) {
+        SCOPED_TRACE(list->metaObject()->className());
+        const auto [focused, plain] = focusLooks(list, list == lists[0] ? lists[1] : lists[0]);
+        const int w = focused.width(), h = focused.height();
+        // At the middle of each side, `depth` pixels in from the edge.
+        auto sides = [&](int depth) {
+            return std::array{QPoint(w / 2, depth), QPoint(w / 2, h - 1 - depth), QPoint(depth, h / 2), QPoint(w - 1 - depth, h / 2)};
+        };
+        for (const int depth : {0, 1}) {
+            for (const QPoint at : sides(depth)) {
+                SCOPED_TRACE(testing::Message() << "depth " << depth << " at " << at.x() << ", " << at.y());
+                EXPECT_EQ(focused.pixelColor(at).rgb(), highlight.rgb()) << focused.pixelColor(at).name().toStdString();
+                EXPECT_NE(plain.pixelColor(at).rgb(), highlight.rgb());
+                if (depth == 1) {
+                    EXPECT_GE(contrast(focused.pixelColor(at), plain.pixelColor(at)), 3.0);
+                }
+            }
+        }
+    }
 }
 
 // Device pixels covered from start to end rounded; the picture scrolled to its end ends at the
