@@ -27,6 +27,14 @@ QString FailureDisplay::boxText(const std::string& message)
     return text;
 }
 
+QString FailureDisplay::applicationErrorText(const std::string& message)
+{
+    QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 void FailureDisplay::setObserver(Observer newObserver)
 {
     observer() = std::move(newObserver);
@@ -50,7 +58,7 @@ void FailureDisplay::showApplicationError(const Failure& failure, const QString&
     const QString text = QStringLiteral("Exception %1 in module %2 at %3.\n%4")
                              .arg(QString::fromLatin1(failure.className()), module,
                                   QStringLiteral("%1").arg(reinterpret_cast<quintptr>(address), 16, 16, QLatin1Char('0')).toUpper(),
-                                  boxText(failure.message()));
+                                  applicationErrorText(failure.message()));
     const FailureBox box{QStringLiteral("Application Error"), text};
     if (observed(box))
         return;

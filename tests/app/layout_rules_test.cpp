@@ -6,6 +6,7 @@
 #include "app/main_layout.h"
 #include "app/tool_bar.h"
 #include "app/window_placement.h"
+#include "platform/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,27 @@ TEST(FailureDisplay, FullStopAfterACharacterBeyondTheDot)
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(FailureDisplay::boxText(message), QString::fromUtf8(shown)) << message;
+}
+
+// The "Application Error" box ends its message with a full stop whatever character comes last.
+TEST(FailureDisplay, ApplicationErrorEndsTheMessageWithAFullStop)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"List index out of bounds (5)", "List index out of bounds (5)."},
+        {"Bitmap image is not valid", "Bitmap image is not valid."},
+        {"Ends with a stop.", "Ends with a stop."},
+        {"dash-", "dash-."},
+        {"comma,", "comma,."},
+        {"", "."},
+    };
+    for (const auto& [message, shown] : cases) {
+        FailureBox seen;
+        FailureDisplay::setObserver([&](const FailureBox& box) { seen = box; });
+        FailureDisplay::showApplicationError(Failure(message), QStringLiteral("vizorel"), nullptr);
+        FailureDisplay::setObserver(nullptr);
+        EXPECT_EQ(seen.title, QStringLiteral("Application Error"));
+        EXPECT_TRUE(seen.text.endsWith(QStringLiteral("\n") + QString::fromUtf8(shown))) << seen.text.toStdString();
+    }
 }
 
 }  // namespace
