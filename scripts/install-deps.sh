@@ -18,7 +18,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-tidy
   xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxtst-dev
   imagemagick
-  desktop-file-utils appstream lintian dpkg-dev
+  desktop-file-utils appstream lintian dpkg-dev git
 )
 
 packages=("${run_packages[@]}")
