@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "app/application_title.h"
+#include "app/window_manager_hints.h"
 #include "platform/failure.h"
 
 #include <QApplication>
@@ -99,12 +100,14 @@ void FailureDisplay::showBox(const FailureBox& box)
     // Application-modal: every window is disabled until OK, then focus returns where it was.
     QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QWidget> active = QApplication::activeWindow();
-    // Transient for the main window, so that window managers give the box no taskbar entry.
+    // The main window's: transient for it, and with no taskbar entry of its own.
     QWidget* owner = Form1 ? static_cast<QWidget*>(Form1) : active.data();
     QMessageBox message(QMessageBox::Critical, box.title, box.text, QMessageBox::Ok, owner);
     // A file name may hold markup; QMessageBox would take it as rich text.
     message.setTextFormat(Qt::PlainText);
     message.setWindowModality(Qt::ApplicationModal);
+    if (owner)
+        keepOutOfTaskbar(message);
     message.exec();
     if (active)
         active->activateWindow();

@@ -203,4 +203,53 @@ void requestClose(Display* display, Window window)
     XSync(display, False);
 }
 
+std::optional<Window> transientFor(Display* display, Window window)
+{
+    const std::vector<long> owner = longProperty(display, window, "WM_TRANSIENT_FOR", XA_WINDOW);
+    if (owner.empty())
+        return std::nullopt;
+    return static_cast<Window>(owner[0]);
+}
+
+namespace {
+
+// The children of the window, bottom to top.
+std::vector<Window> children(Display* display, Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &list, &count))
+        return {};
+    std::unique_ptr<Window, XFreeDeleter> owned(list);
+    return {list, list + count};
+}
+
+// The first window of that name below the window, depth first.
+std::optional<Window> findNamed(Display* display, Window window, const std::string& name)
+{
+    for (Window child : children(display, window)) {
+        if (windowTitle(display, child) == name)
+            return child;
+        if (std::optional<Window> found = findNamed(display, child, name))
+            return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> icewmTaskbarEntries(Display* display)
+{
+    const std::optional<Window> pane = findNamed(display, DefaultRootWindow(display), "TaskPane");
+    if (!pane)
+        return std::nullopt;
+    const std::vector<Window> buttons = children(display, *pane);
+    return static_cast<int>(std::count_if(buttons.begin(), buttons.end(), [&](Window button) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, button, &attributes) && attributes.map_state != IsUnmapped;
+    }));
+}
+
 }  // namespace vizorel::e2e
