@@ -65,6 +65,7 @@ TEST(WindowPlacement, FrameOuterCornerAtTheWorkAreaAndFrameAsWideAsIt)
         {"a panel along the left", {48, 0, 1232, 1024}, {5, 24, 5, 5}, {53, 24, 1222, 748}},
         {"uneven sides", {0, 0, 1280, 992}, {2, 24, 8, 5}, {2, 24, 1270, 748}},
         {"a frame wider than the work area", {0, 0, 8, 992}, {5, 24, 5, 5}, {5, 24, 1, 748}},
+        {"a work area lower than the window", {0, 0, 1280, 600}, {5, 24, 5, 5}, {5, 24, 1270, 748}},
     };
     for (const auto& c : cases) {
         const QRect window = placedOnWorkArea(c.workArea, c.frame, 748);
