@@ -17,6 +17,7 @@ test_packages=(
   libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-tidy
   xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxtst-dev
+  weston qt6-wayland
   imagemagick
   desktop-file-utils appstream lintian dpkg-dev git
 )
