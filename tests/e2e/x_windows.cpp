@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 namespace vizorel::e2e {
@@ -189,34 +190,37 @@ void requestMinimize(Display* display, Window window)
     XSync(display, False);
 }
 
-void requestMaximize(Display* display, Window window)
+namespace {
+
+// A request to the window manager about the window, as a pager or a taskbar sends it.
+void sendToWindowManager(Display* display, Window window, const char* type, std::initializer_list<long> data)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = 2;  // source: a pager or taskbar
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
     XSync(display, False);
 }
 
+}  // namespace
+
+void requestMaximize(Display* display, Window window)
+{
+    constexpr long add = 1;
+    constexpr long fromPager = 2;
+    sendToWindowManager(display, window, "_NET_WM_STATE",
+                        {add, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                         static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), fromPager});
+}
+
 void requestClose(Display* display, Window window)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;  // source: a pager or taskbar
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(display, False);
+    constexpr long fromPager = 2;
+    sendToWindowManager(display, window, "_NET_CLOSE_WINDOW", {CurrentTime, fromPager});
 }
 
 std::optional<Window> transientFor(Display* display, Window window)
