@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "support/temp_folder.h"
 #include "viewer_run.h"
@@ -104,25 +105,39 @@ TEST_F(Placement, AWindowTheUserDraggedStaysThereUntilTheWorkAreaChanges)
     EXPECT_EQ(frame(viewer).height, placed.height);
 }
 
-TEST(LowWorkArea, TheWindowStandsAtItsTopAtItsOwnHeightItsLowerPartBeyondTheBottom)
+// The main window's height on the usual screen, under the same window manager.
+int usualHeight(const std::string& folder)
 {
-    test::TempFolder folder;
-    int designedHeight = 0;
-    {
-        // The window's height on the usual screen, under the same window manager.
-        VirtualDesktop usual;
-        ViewerRun viewer(usual, folder.path());
-        ASSERT_TRUE(waitForPlacement(usual, viewer));
-        designedHeight = clientGeometry(usual.display(), viewer.mainWindow()).height;
-    }
+    VirtualDesktop usual;
+    ViewerRun viewer(usual, folder);
+    if (!waitForPlacement(usual, viewer))
+        return 0;
+    return clientGeometry(usual.display(), viewer.mainWindow()).height;
+}
 
+class LowWorkArea : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+    const int designedHeight = usualHeight(folder.path());
     // A screen 700 pixels high: the work area is lower than the window.
-    VirtualDesktop desktop(VirtualDesktop::kWidth, 700);
+    VirtualDesktop desktop{VirtualDesktop::kWidth, 700};
+};
+
+TEST_F(LowWorkArea, TheWindowKeepsItsHeight)
+{
+    ASSERT_LT(desktop.workArea().height, designedHeight);
+    ViewerRun viewer(desktop, folder.path());
+    EXPECT_TRUE(waitUntil([&] { return frameOf(desktop, viewer).width == desktop.workArea().width; }))
+        << "frame " << frameOf(desktop, viewer) << ", work area " << desktop.workArea();
+    EXPECT_EQ(clientGeometry(desktop.display(), viewer.mainWindow()).height, designedHeight) << "the window was made lower";
+}
+
+TEST_F(LowWorkArea, TheFrameStandsAtTheWorkAreasTopItsLowerPartBeyondTheBottom)
+{
+    ASSERT_LT(desktop.workArea().height, designedHeight);
     ViewerRun viewer(desktop, folder.path());
     const Rect area = desktop.workArea();
-    ASSERT_LT(area.height, designedHeight);
     EXPECT_TRUE(waitForPlacement(desktop, viewer)) << "frame " << frameOf(desktop, viewer) << ", work area " << area;
-    EXPECT_EQ(clientGeometry(desktop.display(), viewer.mainWindow()).height, designedHeight) << "the window was made lower";
     const Rect frame = frameOf(desktop, viewer);
     EXPECT_GT(frame.y + frame.height, area.y + area.height);
 }
