@@ -45,10 +45,6 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // Adds the skip-taskbar state unless the window has it. Qt merges the state into the ones it writes
 // when it maps the window, and window managers drop the states when the window is withdrawn, so this
 // runs before each showing.
