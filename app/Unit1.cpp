@@ -275,9 +275,9 @@ bool TForm1::event(QEvent* event)
 {
     const bool result = QMainWindow::event(event);
     // Before the window manager has framed the window, its frame counts as none; placed again
-    // once the frame is there.
-    if (awaitingFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && frameGeometry() != geometry()) {
+    // once the frame is there. Any event will do: on Wayland the decorations' margins come with no
+    // move or resize of the window.
+    if (awaitingFrame_ && frameGeometry() != geometry()) {
         awaitingFrame_ = false;
         placeOnWorkArea();
     }

@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "app/application_title.h"
+#include "app/window_manager_hints.h"
 #include "platform/failure.h"
 
 #include <QApplication>
@@ -23,6 +24,14 @@ QString FailureDisplay::boxText(const std::string& message)
 {
     QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        text += QLatin1Char('.');
+    return text;
+}
+
+QString FailureDisplay::applicationErrorText(const std::string& message)
+{
+    QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     return text;
 }
@@ -50,7 +59,7 @@ void FailureDisplay::showApplicationError(const Failure& failure, const QString&
     const QString text = QStringLiteral("Exception %1 in module %2 at %3.\n%4")
                              .arg(QString::fromLatin1(failure.className()), module,
                                   QStringLiteral("%1").arg(reinterpret_cast<quintptr>(address), 16, 16, QLatin1Char('0')).toUpper(),
-                                  boxText(failure.message()));
+                                  applicationErrorText(failure.message()));
     const FailureBox box{QStringLiteral("Application Error"), text};
     if (observed(box))
         return;
@@ -91,12 +100,14 @@ void FailureDisplay::showBox(const FailureBox& box)
     // Application-modal: every window is disabled until OK, then focus returns where it was.
     QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QWidget> active = QApplication::activeWindow();
-    // Transient for the main window, so that window managers give the box no taskbar entry.
+    // The main window's: transient for it, and with no taskbar entry of its own.
     QWidget* owner = Form1 ? static_cast<QWidget*>(Form1) : active.data();
     QMessageBox message(QMessageBox::Critical, box.title, box.text, QMessageBox::Ok, owner);
     // A file name may hold markup; QMessageBox would take it as rich text.
     message.setTextFormat(Qt::PlainText);
     message.setWindowModality(Qt::ApplicationModal);
+    if (owner)
+        keepOutOfTaskbar(message);
     message.exec();
     if (active)
         active->activateWindow();

@@ -31,6 +31,9 @@ public:
     // character comes after "." in the character code.
     static QString boxText(const std::string& message);
 
+    // The "Application Error" box's message: with a full stop appended unless it ends in one.
+    static QString applicationErrorText(const std::string& message);
+
     // Tests watch the boxes instead of blocking on them; an observer set here replaces the box.
     using Observer = std::function<void(const FailureBox&)>;
     static void setObserver(Observer observer);

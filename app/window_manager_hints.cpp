@@ -45,13 +45,23 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Adds the skip-taskbar state unless the window has it. Qt merges the state into the ones it writes
+// when it maps the window, and window managers drop the states when the window is withdrawn, so this
+// runs before each showing.
+void addSkipTaskbarState(xcb_connection_t* connection, xcb_window_t id)
+{
+    const xcb_atom_t states = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (states != XCB_ATOM_NONE && skipTaskbar != XCB_ATOM_NONE && !hasAtom(connection, id, states, skipTaskbar))
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, states, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+}
+
 }  // namespace
 
 // What Qt cannot say to the window manager. A transient dialog would stay out of the taskbar but also
 // above its owner; a normal window with the skip-taskbar state does neither. The frame is a dialog's:
 // moved and closed, no resize handles, and no window-menu button, which is where window managers put
-// the icon. Qt merges the state into the ones it writes when it maps the window, and window managers
-// drop the states when the window is withdrawn, so this runs before each showing.
+// the icon.
 void setAboutWindowHints(const QWidget& window)
 {
     xcb_connection_t* connection = x11Connection();
@@ -68,11 +78,17 @@ void setAboutWindowHints(const QWidget& window)
                                         borderDecoration | titleDecoration, 0, 0};
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, motifHints, motifHints, 32, 5, hints);
     }
+    addSkipTaskbarState(connection, id);
+    xcb_flush(connection);
+}
 
-    const xcb_atom_t states = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (states != XCB_ATOM_NONE && skipTaskbar != XCB_ATOM_NONE && !hasAtom(connection, id, states, skipTaskbar))
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, states, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+// Transient-for alone keeps a dialog out of some taskbars only: icewm lists transient windows too.
+void keepOutOfTaskbar(const QWidget& window)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return;
+    addSkipTaskbarState(connection, static_cast<xcb_window_t>(window.winId()));
     xcb_flush(connection);
 }
 

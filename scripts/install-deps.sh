@@ -18,8 +18,9 @@ test_packages=(
   clang libclang-rt-14-dev clang-tidy
   xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxtst-dev
   dbus-daemon at-spi2-core libatspi2.0-dev
+  weston qt6-wayland
   imagemagick
-  desktop-file-utils appstream lintian dpkg-dev
+  desktop-file-utils appstream lintian dpkg-dev git
 )
 
 packages=("${run_packages[@]}")

@@ -6,6 +6,7 @@
 #include "app/main_layout.h"
 #include "app/tool_bar.h"
 #include "app/window_placement.h"
+#include "platform/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ TEST(WindowPlacement, FrameOuterCornerAtTheWorkAreaAndFrameAsWideAsIt)
         {"a panel along the left", {48, 0, 1232, 1024}, {5, 24, 5, 5}, {53, 24, 1222, 748}},
         {"uneven sides", {0, 0, 1280, 992}, {2, 24, 8, 5}, {2, 24, 1270, 748}},
         {"a frame wider than the work area", {0, 0, 8, 992}, {5, 24, 5, 5}, {5, 24, 1, 748}},
+        {"a work area lower than the window", {0, 0, 1280, 600}, {5, 24, 5, 5}, {5, 24, 1270, 748}},
     };
     for (const auto& c : cases) {
         const QRect window = placedOnWorkArea(c.workArea, c.frame, 748);
@@ -135,6 +137,27 @@ TEST(FailureDisplay, FullStopAfterACharacterBeyondTheDot)
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(FailureDisplay::boxText(message), QString::fromUtf8(shown)) << message;
+}
+
+// The "Application Error" box ends its message with a full stop whatever character comes last.
+TEST(FailureDisplay, ApplicationErrorEndsTheMessageWithAFullStop)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"List index out of bounds (5)", "List index out of bounds (5)."},
+        {"Bitmap image is not valid", "Bitmap image is not valid."},
+        {"Ends with a stop.", "Ends with a stop."},
+        {"dash-", "dash-."},
+        {"comma,", "comma,."},
+        {"", "."},
+    };
+    for (const auto& [message, shown] : cases) {
+        FailureBox seen;
+        FailureDisplay::setObserver([&](const FailureBox& box) { seen = box; });
+        FailureDisplay::showApplicationError(Failure(message), QStringLiteral("vizorel"), nullptr);
+        FailureDisplay::setObserver(nullptr);
+        EXPECT_EQ(seen.title, QStringLiteral("Application Error"));
+        EXPECT_TRUE(seen.text.endsWith(QStringLiteral("\n") + QString::fromUtf8(shown))) << seen.text.toStdString();
+    }
 }
 
 }  // namespace

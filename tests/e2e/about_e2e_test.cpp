@@ -53,12 +53,11 @@ std::string describe(Display* display, Window window)
     return text.str();
 }
 
-// It has no taskbar entry: once minimised, the menu command is the only way back.
+// It has no taskbar entry: once minimised, the menu command is the only way back. Not under icewm,
+// which keeps to the window's hints: moving and closing, no minimising.
 TEST(AboutWindow, TheMenuCommandBringsItBackFromMinimisedInFrontAndActive)
 {
     VirtualDesktop desktop;
-    if (desktop.windowManager() == WindowManager::IceWM)
-        GTEST_SKIP() << "icewm keeps to the window's hints, which offer moving and closing but no minimising";
     test::TempFolder folder;
     ViewerRun viewer(desktop, folder.path());
     Display* display = desktop.display();

@@ -47,6 +47,18 @@ void FakeInput::click(int x, int y, unsigned number)
     pause();
 }
 
+void FakeInput::drag(int fromX, int fromY, int toX, int toY)
+{
+    moveTo(fromX, fromY);
+    button(kLeftButton, true);
+    pause();
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+        moveTo(fromX + (toX - fromX) * step / kSteps, fromY + (toY - fromY) * step / kSteps);
+    button(kLeftButton, false);
+    pause();
+}
+
 void FakeInput::doubleClick(int x, int y)
 {
     moveTo(x, y);

@@ -18,6 +18,8 @@ public:
     void moveTo(int x, int y);
     void click(int x, int y, unsigned button = kLeftButton);
     void doubleClick(int x, int y);
+    // Presses the left button at one point, moves in steps to the other and releases it there.
+    void drag(int fromX, int fromY, int toX, int toY);
     void wheel(int x, int y, unsigned button, int notches = 1);
     // The same with the keys held: pressed before the first notch, released after the last.
     void wheelHolding(std::initializer_list<KeySym> held, int x, int y, unsigned button, int notches = 1);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -341,10 +342,11 @@ TEST_P(ScreenScale, PictureIsShownPixelForPixelWhereTheLayoutPutsItAndItsLastPix
     EXPECT_FALSE(end.at(last->first, last->second + 1) == kSkyBlue) << "a seam below the picture's end";
 }
 
-TEST_P(ScreenScale, ToolbarImagesAreTheDrawingsOfTheScreensDensity)
+// Only the densities that toolbar drawings are made for.
+class ToolbarAtScale : public ScreenScale {};
+
+TEST_P(ToolbarAtScale, ImagesAreTheDrawingsOfTheScreensDensity)
 {
-    if (!GetParam().density)
-        GTEST_SKIP() << "no toolbar drawing is made for this density";
     writePattern(folder.file("a.bmp"), 8, 8);  // next and last enabled
     start();
     if (HasFatalFailure())
@@ -360,19 +362,34 @@ TEST_P(ScreenScale, ToolbarImagesAreTheDrawingsOfTheScreensDensity)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Factors, ScreenScale,
-                         ::testing::Values(Scale{1.0, "QT_SCALE_FACTOR", "1", ""}, Scale{1.25, "QT_SCALE_FACTOR", "1.25", nullptr},
-                                           Scale{1.5, "QT_SCALE_FACTOR", "1.5", "@1.5x"},
-                                           Scale{1.5, "QT_SCREEN_SCALE_FACTORS", "1.5", "@1.5x"},
-                                           Scale{2.0, "QT_SCREEN_SCALE_FACTORS", "2", "@2x"}, Scale{2.0, "QT_SCALE_FACTOR", "2", "@2x"},
-                                           Scale{3.0, "QT_SCREEN_SCALE_FACTORS", "3", "@3x"}),
-                         [](const auto& info) {
-                             std::string name = std::string(info.param.variable == std::string("QT_SCALE_FACTOR") ? "ScaleFactor" : "ScreenFactors") +
-                                                info.param.value;
-                             for (char& c : name)
-                                 c = c == '.' ? '_' : c;
-                             return name;
-                         });
+std::string scaleName(const ::testing::TestParamInfo<Scale>& info)
+{
+    std::string name = std::string(info.param.variable == std::string("QT_SCALE_FACTOR") ? "ScaleFactor" : "ScreenFactors") +
+                       info.param.value;
+    for (char& c : name)
+        c = c == '.' ? '_' : c;
+    return name;
+}
+
+const Scale kScales[] = {
+    {1.0, "QT_SCALE_FACTOR", "1", ""},
+    {1.25, "QT_SCALE_FACTOR", "1.25", nullptr},
+    {1.5, "QT_SCALE_FACTOR", "1.5", "@1.5x"},
+    {1.5, "QT_SCREEN_SCALE_FACTORS", "1.5", "@1.5x"},
+    {2.0, "QT_SCREEN_SCALE_FACTORS", "2", "@2x"},
+    {2.0, "QT_SCALE_FACTOR", "2", "@2x"},
+    {3.0, "QT_SCREEN_SCALE_FACTORS", "3", "@3x"},
+};
+
+std::vector<Scale> scalesWithDrawings()
+{
+    std::vector<Scale> scales;
+    std::copy_if(std::begin(kScales), std::end(kScales), std::back_inserter(scales), [](const Scale& scale) { return scale.density; });
+    return scales;
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScreenScale, ::testing::ValuesIn(kScales), scaleName);
+INSTANTIATE_TEST_SUITE_P(Factors, ToolbarAtScale, ::testing::ValuesIn(scalesWithDrawings()), scaleName);
 
 }  // namespace
 }  // namespace vizorel::e2e

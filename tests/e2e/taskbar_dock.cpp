@@ -5,12 +5,12 @@
 
 namespace vizorel::e2e {
 
-TaskbarDock::TaskbarDock(Display* display) : display_(display)
+TaskbarDock::TaskbarDock(Display* display, int bottomInset) : display_(display), bottomInset_(bottomInset)
 {
     const int screen = DefaultScreen(display_);
     const int width = DisplayWidth(display_, screen);
     const int height = DisplayHeight(display_, screen);
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, height - kThickness,
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, height - bottomInset_ - kThickness,
                                   static_cast<unsigned>(width), kThickness, 0, 0, 0x303030);
     const Atom type = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
     const Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
@@ -51,7 +51,7 @@ void TaskbarDock::place(bool top)
     const int screen = DefaultScreen(display_);
     const long width = DisplayWidth(display_, screen);
     const long height = DisplayHeight(display_, screen);
-    const int y = top ? 0 : static_cast<int>(height) - kThickness;
+    const int y = top ? 0 : static_cast<int>(height) - bottomInset_ - kThickness;
     XMoveWindow(display_, window_, 0, y);
     // A position of the program's own: icewm places a window without one where it finds room.
     XSizeHints hints{};
@@ -69,7 +69,7 @@ void TaskbarDock::place(bool top)
         partial[8] = 0;
         partial[9] = width - 1;
     } else {
-        strut[3] = partial[3] = kThickness;
+        strut[3] = partial[3] = bottomInset_ + kThickness;
         partial[10] = 0;
         partial[11] = width - 1;
     }

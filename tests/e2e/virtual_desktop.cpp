@@ -53,9 +53,10 @@ const char* const kOpenboxSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
-// icewm's own taskbar would reserve a strip of its own, of a height that its theme decides; with it off
-// the dock alone shapes the work area, as under openbox. The rest is icewm's defaults.
-const char* const kIcewmSettings = R"(ShowTaskBar=0
+// icewm with its own taskbar along the bottom edge, as its users have it; it reserves a strip of a
+// height its theme decides. The rest is icewm's defaults.
+const char* const kIcewmSettings = R"(ShowTaskBar=1
+TaskBarAtTop=0
 )";
 
 std::string readDisplayNumber(int fd)
@@ -121,8 +122,8 @@ VirtualDesktop::VirtualDesktop(WindowManager windowManager, int width, int heigh
     XSetErrorHandler(ignoreErrors);
     startServer();
     startWindowManager();
-    dock_.emplace(display());
-    const int expectedHeight = height_ - TaskbarDock::kThickness;
+    dock_.emplace(display(), taskbarStrip_);
+    const int expectedHeight = height_ - taskbarStrip_ - TaskbarDock::kThickness;
     if (!waitForWorkArea([&] { return workArea().height == expectedHeight; })) {
         std::ostringstream message;
         message << "the window manager did not reserve the dock's strip; work area " << workArea();
@@ -217,9 +218,9 @@ void VirtualDesktop::startWindowManager()
     launch.outputFile = session_.file(name + ".log");
     windowManagerProcess_.emplace(launch);
 
-    // The window manager has taken over once it names its check window and, for openbox, publishes a
-    // work area; icewm publishes one only once a strip is reserved.
-    const bool publishesWorkArea = windowManager_ == WindowManager::Openbox;
+    // The window manager has taken over once it names its check window and publishes a work area:
+    // openbox at once, icewm once its taskbar has reserved its strip.
+    const bool hasTaskbar = windowManager_ == WindowManager::IceWM;
     const Atom check = XInternAtom(display(), "_NET_SUPPORTING_WM_CHECK", False);
     if (!waitUntil([&] {
             Atom type = 0;
@@ -232,9 +233,11 @@ void VirtualDesktop::startWindowManager()
                                data && count == 1;
             if (data)
                 XFree(data);
-            return named && (!publishesWorkArea || vizorel::e2e::workArea(display()).has_value());
+            const std::optional<Rect> area = vizorel::e2e::workArea(display());
+            return named && area && (!hasTaskbar || area->height < height_);
         }))
         throw std::runtime_error(name + " did not start");
+    taskbarStrip_ = height_ - workArea().height;
 }
 
 Rect VirtualDesktop::workArea() const
@@ -247,7 +250,7 @@ bool VirtualDesktop::moveDockToTop()
     dock_->moveToTop();
     return waitForWorkArea([&] {
         const Rect area = workArea();
-        return area.y == TaskbarDock::kThickness && area.height == height_ - TaskbarDock::kThickness;
+        return area.y == TaskbarDock::kThickness && area.height == height_ - TaskbarDock::kThickness - taskbarStrip_;
     });
 }
 

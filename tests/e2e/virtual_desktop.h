@@ -1,7 +1,8 @@
 #pragma once
 // A desktop of the test's own: an Xvfb server of 1280 x 1024 at 24 bits on a free display, a window
-// manager (openbox or icewm) with a minimal configuration and nothing of the user's, and a 32-pixel
-// dock along the bottom edge. Everything goes when this object goes.
+// manager (openbox, or icewm with its taskbar) with a minimal configuration and nothing of the
+// user's, and a 32-pixel dock along the bottom edge (above icewm's taskbar). Everything goes when
+// this object goes.
 
 #include <X11/Xlib.h>
 
@@ -46,6 +47,9 @@ public:
     // A folder for the session's home, settings and logs.
     const test::TempFolder& session() const { return session_; }
     Rect workArea() const;
+    // The strip the window manager's own taskbar reserves along the bottom edge (icewm's), 0 when
+    // it has none.
+    int taskbarStrip() const { return taskbarStrip_; }
     // The work area once the window manager has taken the dock's new strip into account.
     bool moveDockToTop();
 
@@ -65,6 +69,7 @@ private:
     // Torn down in reverse: the dock, the window manager, the connection, the server, the files.
     int width_ = kWidth;
     int height_ = kHeight;
+    int taskbarStrip_ = 0;
     test::TempFolder session_;
     std::string displayName_;
     std::optional<ChildProcess> server_;

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 namespace vizorel::e2e {
@@ -189,18 +190,86 @@ void requestMinimize(Display* display, Window window)
     XSync(display, False);
 }
 
-void requestClose(Display* display, Window window)
+namespace {
+
+// A request to the window manager about the window, as a pager or a taskbar sends it.
+void sendToWindowManager(Display* display, Window window, const char* type, std::initializer_list<long> data)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;  // source: a pager or taskbar
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
     XSync(display, False);
+}
+
+}  // namespace
+
+void requestMaximize(Display* display, Window window)
+{
+    constexpr long add = 1;
+    constexpr long fromPager = 2;
+    sendToWindowManager(display, window, "_NET_WM_STATE",
+                        {add, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                         static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), fromPager});
+}
+
+void requestClose(Display* display, Window window)
+{
+    constexpr long fromPager = 2;
+    sendToWindowManager(display, window, "_NET_CLOSE_WINDOW", {CurrentTime, fromPager});
+}
+
+std::optional<Window> transientFor(Display* display, Window window)
+{
+    const std::vector<long> owner = longProperty(display, window, "WM_TRANSIENT_FOR", XA_WINDOW);
+    if (owner.empty())
+        return std::nullopt;
+    return static_cast<Window>(owner[0]);
+}
+
+namespace {
+
+// The children of the window, bottom to top.
+std::vector<Window> children(Display* display, Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &list, &count))
+        return {};
+    std::unique_ptr<Window, XFreeDeleter> owned(list);
+    return {list, list + count};
+}
+
+// The first window of that name below the window, depth first.
+std::optional<Window> findNamed(Display* display, Window window, const std::string& name)
+{
+    for (Window child : children(display, window)) {
+        if (windowTitle(display, child) == name)
+            return child;
+        if (std::optional<Window> found = findNamed(display, child, name))
+            return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> icewmTaskbarEntries(Display* display)
+{
+    const std::optional<Window> pane = findNamed(display, DefaultRootWindow(display), "TaskPane");
+    if (!pane)
+        return std::nullopt;
+    const std::vector<Window> buttons = children(display, *pane);
+    return static_cast<int>(std::count_if(buttons.begin(), buttons.end(), [&](Window button) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, button, &attributes) && attributes.map_state != IsUnmapped;
+    }));
 }
 
 }  // namespace vizorel::e2e

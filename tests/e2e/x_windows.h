@@ -49,8 +49,18 @@ bool hasNetState(Display* display, Window window, const char* state);
 // The window the window manager has made active (_NET_ACTIVE_WINDOW), 0 when none.
 Window activeWindow(Display* display);
 
+// The window that this one is transient for (WM_TRANSIENT_FOR), nothing when it is not transient.
+std::optional<Window> transientFor(Display* display, Window window);
+
+// How many entries icewm's taskbar shows: the buttons in its task pane; nothing when icewm shows no
+// taskbar.
+std::optional<int> icewmTaskbarEntries(Display* display);
+
 // Asks the window manager to minimise the window, as its title bar button does.
 void requestMinimize(Display* display, Window window);
+
+// Asks the window manager to maximise the window both ways, as its title bar button does.
+void requestMaximize(Display* display, Window window);
 
 // Asks the window manager to close the window, as its title bar button or a taskbar does.
 void requestClose(Display* display, Window window);
