@@ -46,6 +46,13 @@ Bytes slowJpeg(std::uint16_t side)
     return withSize(encodeJpeg(grey), side, side);
 }
 
+// The file's decode ahead has read it and is decoding it.
+bool decodingPastItsRead(const Picture& picture, const std::string& path)
+{
+    const std::shared_ptr<FileDecode> decode = picture.cache().find(path);
+    return decode && decode->state() == DecodeState::Decoding && decode->jpegDecoding();
+}
+
 class BackgroundDecode : public testing::Test {
 protected:
     void SetUp() override
@@ -160,9 +167,9 @@ TEST_F(BackgroundDecode, AFailureIsReportedOnceWithTheTextOfADecodeAtTheDraw)
 TEST_F(BackgroundDecode, AFileMadeReadyIsShownAtOnceWhileItHoldsTheSameBytes)
 {
     const std::string red = writeJpeg(folder_.file("red.jpg"), 800, 600, Qt::red);
-    picture_.prepareAhead({red});
-    ASSERT_TRUE(waitFor([&] { return !picture_.preparingAhead(); }));
-    ASSERT_TRUE(picture_.isReady(red));
+    picture_.cache().decodeAhead({red});
+    ASSERT_TRUE(waitFor([&] { return !picture_.cache().decodingAhead(); }));
+    ASSERT_TRUE(picture_.cache().isComplete(red));
     picture_.loadFromFile(red);
     EXPECT_TRUE(picture_.settled());  // complete before any draw
     EXPECT_TRUE(closeColour(drawn().pixelColor(400, 300), Qt::red));
@@ -172,9 +179,9 @@ TEST_F(BackgroundDecode, AFileChangedAfterItWasMadeReadyShowsItsNewBytes)
 {
     // The same size and name, and written at once: only the bytes tell.
     const std::string path = writeJpeg(folder_.file("photo.jpg"), 800, 600, Qt::red);
-    picture_.prepareAhead({path});
-    ASSERT_TRUE(waitFor([&] { return !picture_.preparingAhead(); }));
-    ASSERT_TRUE(picture_.isReady(path));
+    picture_.cache().decodeAhead({path});
+    ASSERT_TRUE(waitFor([&] { return !picture_.cache().decodingAhead(); }));
+    ASSERT_TRUE(picture_.cache().isComplete(path));
     const auto stamp = std::filesystem::last_write_time(path);
     writeJpeg(path, 800, 600, Qt::green);
     std::filesystem::last_write_time(path, stamp);
@@ -189,28 +196,28 @@ TEST_F(BackgroundDecode, AFileChangedAfterItWasMadeReadyShowsItsNewBytes)
 TEST_F(BackgroundDecode, ALoadOfTheFileBeingMadeReadyTakesOverItsDecode)
 {
     const std::string slow = folder_.write("slow.jpg", slowJpeg(12000));
-    picture_.prepareAhead({slow});
-    ASSERT_TRUE(waitFor([&] { return picture_.decodingAhead(); }));
+    picture_.cache().decodeAhead({slow});
+    ASSERT_TRUE(waitFor([&] { return decodingPastItsRead(picture_, slow); }));
     picture_.loadFromFile(slow);
     const auto* jpeg = dynamic_cast<const JpegGraphic*>(picture_.graphic());
     ASSERT_TRUE(jpeg);
-    EXPECT_TRUE(jpeg->decodingElsewhere());  // before any draw: the decode ahead goes on
+    EXPECT_TRUE(jpeg->decodingOnThread());  // before any draw: the decode ahead goes on
     ASSERT_TRUE(waitFor([&] { return picture_.settled(); }));
     EXPECT_EQ(settled_, 1);
     EXPECT_TRUE(closeColour(drawn().pixelColor(4, 4), QColor(200, 200, 200)));
-    EXPECT_FALSE(picture_.isReady(slow));
+    EXPECT_FALSE(picture_.cache().isComplete(slow));
     EXPECT_TRUE(failures_.empty());
 }
 
 TEST_F(BackgroundDecode, ALoadOfAFileChangedWhileBeingMadeReadyDecodesItsNewBytes)
 {
     const std::string path = folder_.write("photo.jpg", slowJpeg(12000));
-    picture_.prepareAhead({path});
-    ASSERT_TRUE(waitFor([&] { return picture_.decodingAhead(); }));
+    picture_.cache().decodeAhead({path});
+    ASSERT_TRUE(waitFor([&] { return decodingPastItsRead(picture_, path); }));
     writeJpeg(path, 800, 600, Qt::green);
     picture_.loadFromFile(path);
     drawn();
-    ASSERT_TRUE(waitFor([&] { return picture_.settled() && !picture_.preparingAhead(); }));
+    ASSERT_TRUE(waitFor([&] { return picture_.settled() && !picture_.cache().decodingAhead(); }));
     EXPECT_EQ(picture_.width(), 800);
     EXPECT_TRUE(closeColour(drawn().pixelColor(400, 300), Qt::green));
     EXPECT_TRUE(failures_.empty());
@@ -220,10 +227,10 @@ TEST_F(BackgroundDecode, AFileThatFailsAheadIsNotReadyAndSaysNothing)
 {
     const std::string broken = folder_.write("broken.jpg", withSize(smallJpeg(), 0, 16));
     const std::string good = writeJpeg(folder_.file("good.jpg"), 640, 480, Qt::red);
-    picture_.prepareAhead({broken, good});
-    ASSERT_TRUE(waitFor([&] { return !picture_.preparingAhead(); }));
-    EXPECT_FALSE(picture_.isReady(broken));
-    EXPECT_TRUE(picture_.isReady(good));
+    picture_.cache().decodeAhead({broken, good});
+    ASSERT_TRUE(waitFor([&] { return !picture_.cache().decodingAhead(); }));
+    EXPECT_FALSE(picture_.cache().isComplete(broken));
+    EXPECT_TRUE(picture_.cache().isComplete(good));
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(settled_, 0);
 }
@@ -231,11 +238,11 @@ TEST_F(BackgroundDecode, AFileThatFailsAheadIsNotReadyAndSaysNothing)
 TEST_F(BackgroundDecode, ForgettingWhileDecodingAheadKeepsNothing)
 {
     const std::string slow = folder_.write("slow.jpg", slowJpeg(12000));
-    picture_.prepareAhead({slow});
-    ASSERT_TRUE(picture_.preparingAhead());
-    picture_.forgetAhead();
-    ASSERT_TRUE(waitFor([&] { return !picture_.preparingAhead(); }));
-    EXPECT_FALSE(picture_.isReady(slow));
+    picture_.cache().decodeAhead({slow});
+    ASSERT_TRUE(picture_.cache().decodingAhead());
+    picture_.cache().forget();
+    ASSERT_TRUE(waitFor([&] { return !picture_.cache().decodingAhead(); }));
+    EXPECT_FALSE(picture_.cache().isComplete(slow));
 }
 
 }  // namespace
