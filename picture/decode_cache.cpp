@@ -53,7 +53,11 @@ void DecodeCache::fitPool()
 
 void DecodeCache::post(DecodePriority priority, const std::shared_ptr<FileDecode>& decode)
 {
-    threads_->post(priority, [decode, this] { decode->run(pool_); }, [decode, this] { ended(decode); });
+    threads_->post(priority, [decode, this] { decode->run(pool_); }, [decode, this] {
+        --posted_;
+        ended(decode);
+    });
+    ++posted_;
 }
 
 void DecodeCache::decodeShown(const std::string& path, JpegGraphic& jpeg)

@@ -70,6 +70,8 @@ public:
     void forget();
     // A decode ahead is waiting or running.
     bool decodingAhead() const { return running_ != nullptr; }
+    // No decode is waiting or running, stopped ones included: every ending has run.
+    bool idle() const { return posted_ == 0; }
 
     // The graphic's memory, for the next decode or read that suits it.
     void giveBack(std::unique_ptr<Graphic> graphic);
@@ -88,6 +90,7 @@ private:
     std::vector<std::string> wanted_;  // to decode ahead, the first first
     std::shared_ptr<FileDecode> shown_;    // the decode of the picture shown, while it runs
     std::shared_ptr<FileDecode> running_;  // the decode ahead posted, until its ending
+    int posted_ = 0;  // decodes posted whose ending has not run
     // Last: it goes first, and with it every ending that could still reach the cache.
     std::unique_ptr<DecodeThreads> threads_;
 };

@@ -177,12 +177,8 @@ void JpegDecoding::decode()
     info.mem->max_memory_to_use = static_cast<long>(std::max<std::size_t>(limit - fileSize_ - imageBytes, 1));
     if (!pixels_.suits(imageBytes)) {
         pixels_ = MemoryBlock();  // before the new allocation, so that both never coexist
-        if (pool_)
-            pixels_ = pool_->take(imageBytes);
-    }
-    if (!pixels_.suits(imageBytes)) {
         try {
-            pixels_ = MemoryBlock::allocate(imageBytes);
+            pixels_ = pool_ ? pool_->takeOrAllocate(imageBytes) : MemoryBlock::allocate(imageBytes);
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory(messages::outOfMemory);
         }

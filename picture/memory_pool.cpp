@@ -36,7 +36,26 @@ MemoryBlock MemoryPool::take(std::size_t bytes)
 MemoryBlock MemoryPool::takeOrAllocate(std::size_t bytes)
 {
     MemoryBlock block = take(bytes);
-    return block ? std::move(block) : MemoryBlock::allocate(bytes);
+    if (block)
+        return block;
+    {
+        std::vector<MemoryBlock> gone;
+        const std::lock_guard lock(mutex_);
+        std::size_t freed = 0;
+        for (auto i = blocks_.begin(); i != blocks_.end() && freed < bytes;) {
+            if (i->capacity() / 2 <= bytes && bytes / 2 <= i->capacity()) {
+                freed += i->capacity();
+                kept_ -= i->capacity();
+                gone.push_back(std::move(*i));
+                i = blocks_.erase(i);
+            } else {
+                ++i;
+            }
+        }
+    }
+    MemoryBlock fresh = MemoryBlock::allocate(bytes);
+    fresh_.fetch_add(1, std::memory_order_relaxed);
+    return fresh;
 }
 
 void MemoryPool::keepAtMost(std::size_t bytes)

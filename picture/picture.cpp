@@ -47,15 +47,23 @@ void Picture::loadFromFile(const std::string& path)
         throw EInvalidGraphic(messages::unknownExtension(extension));
 
     const OpenedFile file = openRegularFile(path);
-    if (!file.descriptor)
-        throw EFOpenError(messages::cannotOpenFile(absolutePath(path), file.failure));
+    const std::string full = absolutePath(path);
+    if (!file.descriptor) {
+        cache_.letGo(full);  // whatever it decodes is of a file that is no longer there
+        throw EFOpenError(messages::cannotOpenFile(full, file.failure));
+    }
     FileSource source(file.descriptor.get(), file.size);
     if (!cache_.threaded()) {
         replace(readGraphicOrFail(row->kind, source));
         return;
     }
-    std::string full = absolutePath(path);
-    Loaded loaded = readChecked(row->kind, source, full);
+    Loaded loaded;
+    try {
+        loaded = readChecked(row->kind, source, full);
+    } catch (...) {
+        cache_.letGo(full);  // the file no longer holds what it decodes
+        throw;
+    }
     replace(std::move(loaded.graphic), full);
     if (loaded.decode) {
         // The decode running ahead is the one of the picture shown from now on.

@@ -164,6 +164,45 @@ TEST_F(BackgroundDecode, AFailureIsReportedOnceWithTheTextOfADecodeAtTheDraw)
     EXPECT_EQ(picture_.width(), atTheDraw.width());
 }
 
+TEST_F(BackgroundDecode, ALargeJpegPassedOverBeforeItsDecodeEndsNeverReportsItsFailure)
+{
+    // Slow, and fatal only once every row has been decoded: a second scan in a single-scan file.
+    const Bytes slow = slowJpeg(12000);
+    const auto scan = static_cast<std::ptrdiff_t>(findMarker(slow, 0xDA));
+    const auto end = static_cast<std::ptrdiff_t>(findMarker(slow, 0xD9));
+    Bytes broken(slow.begin(), slow.begin() + end);
+    broken.insert(broken.end(), slow.begin() + scan, slow.end());
+    const std::string path = folder_.write("broken.jpg", broken);
+    const std::string blue = writeJpeg(folder_.file("blue.jpg"), 800, 600, Qt::blue);
+
+    // Rested on, it says why it fails.
+    picture_.loadFromFile(path);
+    drawn();
+    ASSERT_TRUE(waitFor([&] { return picture_.settled(); }));
+    ASSERT_EQ(failures_.size(), 1u);
+    failures_.clear();
+
+    // Passed over, it says nothing: the user has moved on, and a box about a picture no longer
+    // shown would only be in the way.
+    picture_.loadFromFile(blue);
+    picture_.loadFromFile(path);
+    QImage corner(64, 64, QImage::Format_RGB32);
+    {
+        QPainter painter(&corner);
+        picture_.draw(painter, {0, 0}, corner.rect());
+    }
+    ASSERT_FALSE(picture_.settled());
+    picture_.loadFromFile(blue);
+    // Painted again and again, as the control would be, until the stopped decode has ended too.
+    ASSERT_TRUE(waitFor([&] {
+        drawn();
+        return picture_.settled() && picture_.cache().idle();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failures_.empty());
+    EXPECT_TRUE(closeColour(drawn().pixelColor(400, 300), Qt::blue));
+}
+
 TEST_F(BackgroundDecode, AFileMadeReadyIsShownAtOnceWhileItHoldsTheSameBytes)
 {
     const std::string red = writeJpeg(folder_.file("red.jpg"), 800, 600, Qt::red);
