@@ -133,7 +133,7 @@ void DecodeCache::keep(const std::string& path, std::unique_ptr<Graphic> graphic
         giveBack(std::move(graphic));
         return;
     }
-    entries_.push_back(std::make_shared<FileDecode>(path, GraphicKind::Bitmap, std::move(graphic)));
+    entries_.push_back(std::make_shared<FileDecode>(path, std::move(graphic)));
     fitPool();
 }
 

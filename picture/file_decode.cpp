@@ -19,8 +19,8 @@ FileDecode::FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool)
 {
 }
 
-FileDecode::FileDecode(std::string path, GraphicKind kind, std::unique_ptr<Graphic> complete)
-    : path_(std::move(path)), kind_(kind), memoryBound_(complete->memoryUse()), state_(DecodeState::Complete),
+FileDecode::FileDecode(std::string path, std::unique_ptr<Graphic> complete)
+    : path_(std::move(path)), kind_(GraphicKind::Metafile), memoryBound_(complete->memoryUse()), state_(DecodeState::Complete),
       graphic_(std::move(complete))
 {
 }

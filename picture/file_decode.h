@@ -27,8 +27,8 @@ public:
     FileDecode(std::string path, GraphicKind kind, std::size_t memoryBound);
     // Shown: of the JPEG file its load has read, which from now on draws what this decode has made.
     FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool);
-    // Complete already: a picture the user has just left, kept for a step back.
-    FileDecode(std::string path, GraphicKind kind, std::unique_ptr<Graphic> complete);
+    // Complete already: a picture the user has just left, kept for a step back; nothing is read.
+    FileDecode(std::string path, std::unique_ptr<Graphic> complete);
     FileDecode(const FileDecode&) = delete;
     FileDecode& operator=(const FileDecode&) = delete;
 
@@ -51,8 +51,9 @@ public:
     void end(bool shown, MemoryPool& pool);
     // After end(): the complete picture of a decode ahead, no longer held; null otherwise.
     std::unique_ptr<Graphic> takeGraphic();
-    // The memory a decode ahead holds, about; 0 for one of the picture shown.
-    std::size_t memoryUse() const { return graphic_ ? graphic_->memoryUse() : 0; }
+    // The memory a complete decode ahead holds, about; 0 while it runs (its bound was checked when
+    // it started) and for one of the picture shown.
+    std::size_t memoryUse() const { return state() == DecodeState::Complete && graphic_ ? graphic_->memoryUse() : 0; }
 
 private:
     void readAndDecode(MemoryPool& pool);
