@@ -42,7 +42,7 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     picture_.setChangeNotice([this] { update(); });
     picture_.setAreaNotice([this](const QRect& area) { updateArea(area); });
-    picture_.decodeInBackground([this](std::exception_ptr failure) { dispatchLater(this, std::move(failure)); },
+    picture_.decodeOnThread([this](std::exception_ptr failure) { dispatchLater(this, std::move(failure)); },
                                 [this] { emit pictureSettled(); });
 }
 

@@ -173,7 +173,7 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
     graphic_->draw(painter, origin, exposed);
 }
 
-void Picture::decodeInBackground(std::function<void(std::exception_ptr)> failureNotice, std::function<void()> settledNotice)
+void Picture::decodeOnThread(std::function<void(std::exception_ptr)> failureNotice, std::function<void()> settledNotice)
 {
     failureNotice_ = std::move(failureNotice);
     settledNotice_ = std::move(settledNotice);

@@ -53,7 +53,7 @@ public:
     // until then every decode runs at the first draw. Whatever fails in an event of the picture's
     // own (a decode's ending, its timers) goes to `failureNotice`, a decode's failure once;
     // `settledNotice` hears when the decode of the graphic shown has ended.
-    void decodeInBackground(std::function<void(std::exception_ptr)> failureNotice, std::function<void()> settledNotice);
+    void decodeOnThread(std::function<void(std::exception_ptr)> failureNotice, std::function<void()> settledNotice);
     // No decode of the graphic shown is running or due.
     bool settled() const;
     // A draw now shows pixels of the graphic: it is settled, or its decode has a part to show.

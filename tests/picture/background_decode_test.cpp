@@ -59,7 +59,7 @@ protected:
     {
         registerJpegFormats();
         picture_.setChangeNotice([] {});
-        picture_.decodeInBackground([this](std::exception_ptr failure) {
+        picture_.decodeOnThread([this](std::exception_ptr failure) {
             try {
                 std::rethrow_exception(failure);
             } catch (const Failure& f) {

@@ -50,7 +50,7 @@ protected:
     {
         registerJpegFormats();
         picture_.setChangeNotice([] {});
-        picture_.decodeInBackground([this](std::exception_ptr failure) {
+        picture_.decodeOnThread([this](std::exception_ptr failure) {
             try {
                 std::rethrow_exception(failure);
             } catch (const Failure& f) {
@@ -265,7 +265,7 @@ TEST(DecodeCacheEnd, APictureDestroyedWhileItsDecodesRunLeavesNothingBehind)
     {
         Picture picture;
         picture.setChangeNotice([] {});
-        picture.decodeInBackground([&failures](std::exception_ptr) { ++failures; }, [] {});
+        picture.decodeOnThread([&failures](std::exception_ptr) { ++failures; }, [] {});
         picture.loadFromFile(shownFile);
         QImage canvas(64, 64, QImage::Format_RGB32);
         QPainter painter(&canvas);
