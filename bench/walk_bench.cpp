@@ -10,6 +10,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/image_control.h"
+#include "bench/jpeg_reference.h"
 #include "browse/file_list_box.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_reader.h"
@@ -23,12 +24,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -103,32 +105,11 @@ double median(std::vector<double> values)
 }
 
 // The reference: read the file, decode it with the viewer's settings into fresh memory.
-void bareDecode(const std::string& path)
+void bareReadAndDecode(const std::string& path)
 {
-    std::vector<unsigned char> data(std::filesystem::file_size(path));
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    const std::size_t got = std::fread(data.data(), 1, data.size(), file);
-    std::fclose(file);
-    data.resize(got);
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.do_block_smoothing = TRUE;
-    cinfo.dct_method = JDCT_FLOAT;
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    const std::size_t stride = (cinfo.output_width * 3 + 3) & ~3u;
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels.get() + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    benchmark::DoNotOptimize(pixels[stride * (cinfo.output_height / 2)]);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    benchmark::DoNotOptimize(vizorel::bench::bareDecode(data));
 }
 
 // A rest: the event loop waits for events, so that the rest itself costs next to nothing.
@@ -168,7 +149,7 @@ void walk(benchmark::State& state, const char* extension, int count)
         if (std::string(extension) == "jpg") {
             for (const std::string& file : files) {
                 const Usage before = processUsage();
-                bareDecode(file);
+                bareReadAndDecode(file);
                 bare.push_back((processUsage() - before).cpuMs);
             }
         }

@@ -2,7 +2,7 @@
 // so far, a new load leaves nothing of the decode it stopped, a failure is reported once, and files
 // made ready ahead are shown only while they still hold the bytes that were decoded.
 
-#include "picture/jpeg/jpeg_test_support.h"
+#include "picture/decode_test_support.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/picture.h"
@@ -24,28 +24,6 @@
 namespace vizorel::test {
 namespace {
 
-// Lets the event loop run until `done`, for at most a minute.
-bool waitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// A greyscale file claiming `side` x `side` pixels with the data of 16 x 16: libjpeg decodes every
-// row, slowly enough to be caught running.
-Bytes slowJpeg(std::uint16_t side)
-{
-    Encoding grey;
-    grey.space = Encoding::Space::Grey;
-    grey.sample = [](int, int) { return std::vector<std::uint8_t>{200}; };
-    return withSize(encodeJpeg(grey), side, side);
-}
-
 // The file's decode ahead has read it and is decoding it.
 bool decodingPastItsRead(const Picture& picture, const std::string& path)
 {
@@ -59,15 +37,7 @@ protected:
     {
         registerJpegFormats();
         picture_.setChangeNotice([] {});
-        picture_.decodeOnThread([this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Failure& f) {
-                failures_.push_back(f.message());
-            } catch (...) {
-                failures_.push_back("?");
-            }
-        }, [this] { ++settled_; });
+        picture_.decodeOnThread(keepFailures(failures_), [this] { ++settled_; });
     }
 
     // What a paint of the whole picture shows now.

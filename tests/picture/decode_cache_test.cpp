@@ -3,7 +3,7 @@
 // no fresh memory; a file deleted, cut short or replaced while it decodes never shows what it held
 // before; a picture destroyed while its decodes run leaves nothing behind.
 
-#include "picture/jpeg/jpeg_test_support.h"
+#include "picture/decode_test_support.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/picture.h"
@@ -24,41 +24,13 @@
 namespace vizorel::test {
 namespace {
 
-bool waitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// A greyscale file claiming `side` x `side` pixels with the data of 16 x 16: slow to decode.
-Bytes slowJpeg(std::uint16_t side)
-{
-    Encoding grey;
-    grey.space = Encoding::Space::Grey;
-    grey.sample = [](int, int) { return std::vector<std::uint8_t>{200}; };
-    return withSize(encodeJpeg(grey), side, side);
-}
-
 class DecodeCacheTest : public testing::Test {
 protected:
     void SetUp() override
     {
         registerJpegFormats();
         picture_.setChangeNotice([] {});
-        picture_.decodeOnThread([this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Failure& f) {
-                failures_.push_back(f.message());
-            } catch (...) {
-                failures_.push_back("?");
-            }
-        }, [] {});
+        picture_.decodeOnThread(keepFailures(failures_), [] {});
     }
 
     // What a paint of the picture's top-left corner shows now.

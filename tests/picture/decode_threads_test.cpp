@@ -5,6 +5,8 @@
 
 #include "picture/decode_threads.h"
 
+#include "picture/decode_test_support.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <gtest/gtest.h>
@@ -23,17 +25,6 @@
 
 namespace vizorel::test {
 namespace {
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Holds the decoding thread in its first piece of work until opened, so that what is posted
 // meanwhile waits.
