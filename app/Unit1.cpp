@@ -17,7 +17,7 @@
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
-#include "navigation/decode_ahead.h"
+#include "navigation/picture_steps.h"
 #include "navigation/wheel_total.h"
 #include "picture/memory_source.h"
 #include "picture/refresh_after_load.h"
@@ -194,8 +194,8 @@ void TForm1::bindEvents()
     connect(Label1, &vizorel::TLabel::resizedToCaption, ToolBar1, &vizorel::TToolBar::layoutItems);
     connect(Label2, &vizorel::TLabel::resizedToCaption, ToolBar1, &vizorel::TToolBar::layoutItems);
     connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this, &TForm1::placeOnWorkArea);
-    decodeAhead_ = std::make_unique<vizorel::DecodeAhead>(Image1->picture(), *FileListBox1);
-    connect(Image1, &vizorel::TImage::pictureSettled, this, [this] { decodeAhead_->settled(); });
+    pictureSteps_ = std::make_unique<vizorel::PictureSteps>(Image1->picture(), *FileListBox1);
+    connect(Image1, &vizorel::TImage::pictureSettled, this, [this] { vizorel::dispatch([this] { pictureSteps_->settled(); }); });
 }
 
 void TForm1::holdFailuresBack()

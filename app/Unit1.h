@@ -30,7 +30,7 @@ class TLabel;
 class TScrollBox;
 class TToolBar;
 class WheelTotal;
-class DecodeAhead;
+class PictureSteps;
 }  // namespace vizorel
 
 class TForm1 : public QMainWindow {
@@ -77,6 +77,8 @@ public:
     void Oprograme1Click(QObject* Sender);
     void FormMouseWheelDown(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled);  // navigation/
     void FormMouseWheelUp(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled);    // navigation/
+    // The file list has left its folder: nothing of it is kept (navigation/).
+    void folderLeft();
 
     // The lists read the current directory when they get their windows, at the first showing; a
     // start folder that had been removed is reported then.
@@ -93,8 +95,8 @@ public:
 
     void setVisible(bool visible) override;
 
-    // Readies the neighbours of the picture shown (navigation/).
-    vizorel::DecodeAhead& decodeAhead() { return *decodeAhead_; }
+    // The steps to the pictures of the folder (navigation/).
+    vizorel::PictureSteps& pictureSteps() { return *pictureSteps_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -113,7 +115,7 @@ private:
     QScrollArea* clientScroll_ = nullptr;  // the window scrolls its own content
     QWidget* content_ = nullptr;
     std::unique_ptr<vizorel::WheelTotal> wheel_;
-    std::unique_ptr<vizorel::DecodeAhead> decodeAhead_;  // the neighbours of the picture shown
+    std::unique_ptr<vizorel::PictureSteps> pictureSteps_;
     std::optional<vizorel::FailureDisplay::Postponed> folderPress_;  // while the folder list handles a press
     std::optional<std::string> startFolderFailure_;  // getcwd's message when the start folder was gone
     bool listsCreated_ = false;

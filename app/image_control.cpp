@@ -41,19 +41,21 @@ int pictureStart(DeviceSpan control, DeviceSpan parent, int picture, bool centre
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     picture_.setChangeNotice([this] { update(); });
-    picture_.setRowsNotice([this](int first, int end) { updateRows(first, end); });
-    picture_.decodeInBackground([this](std::exception_ptr failure) { dispatchLater(this, std::move(failure)); },
+    picture_.setAreaNotice([this](const QRect& area) { updateArea(area); });
+    picture_.decodeOnThread([this](std::exception_ptr failure) { dispatchLater(this, std::move(failure)); },
                                 [this] { emit pictureSettled(); });
 }
 
-void TImage::updateRows(int first, int end)
+void TImage::updateArea(const QRect& area)
 {
     // In device pixels from the picture's origin; a logical pixel more each side covers the rounding.
     const double ratio = devicePixelRatioF();
     const QPoint origin = pictureOrigin();
-    const int top = static_cast<int>(std::floor((origin.y() + first) / ratio)) - 1;
-    const int bottom = static_cast<int>(std::ceil((origin.y() + end) / ratio)) + 1;
-    update(0, top, width(), bottom - top);
+    const int left = static_cast<int>(std::floor((origin.x() + area.left()) / ratio)) - 1;
+    const int top = static_cast<int>(std::floor((origin.y() + area.top()) / ratio)) - 1;
+    const int right = static_cast<int>(std::ceil((origin.x() + area.right() + 1) / ratio)) + 1;
+    const int bottom = static_cast<int>(std::ceil((origin.y() + area.bottom() + 1) / ratio)) + 1;
+    update(left, top, right - left, bottom - top);
 }
 
 void TImage::setCenter(bool on)
@@ -131,7 +133,7 @@ void TImage::paintEvent(QPaintEvent* event)
         // Shown after the paint has returned: a message box cannot open while Qt is painting.
         dispatchLater(this, std::current_exception());
     }
-    if (picture_.showsRows())
+    if (picture_.showsPixels())
         noteFirstRowsPaint();
     if (picture_.settled())
         noteCompletePicturePaint();

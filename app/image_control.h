@@ -25,7 +25,7 @@ public:
     QPoint pictureOrigin() const;
 
 signals:
-    // The decode of the picture shown has ended, on the decoding thread.
+    // The decode of the picture shown on the decoding thread has ended.
     void pictureSettled();
 
 protected:
@@ -36,7 +36,7 @@ protected:
 private:
     bool centredAcross(double ratio) const;
     bool centredDown(double ratio) const;
-    void updateRows(int first, int end);
+    void updateArea(const QRect& area);
 
     Picture picture_;
     bool center_ = false;

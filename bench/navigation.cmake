@@ -1,2 +1,4 @@
 vizorel_bench(navigation_bench navigation_bench.cpp)
 target_link_libraries(navigation_bench PRIVATE JPEG::JPEG)
+vizorel_bench(walk_bench walk_bench.cpp jpeg_reference.h jpeg_reference.cpp)
+target_link_libraries(walk_bench PRIVATE JPEG::JPEG)

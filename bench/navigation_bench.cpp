@@ -280,7 +280,7 @@ void BM_FiveQuickNotches(benchmark::State& state)
         viewer.select(0);
         untilSettled(viewer.form);
         runEventsFor(300);  // and its neighbours made ready, which the notches then pass over
-        viewer.form.Image1->picture().forgetAhead();
+        viewer.form.Image1->picture().cache().forget();
         state.ResumeTiming();
         const double before = processCpuMs();
         for (int n = 0; n < 5; ++n) {
@@ -317,9 +317,9 @@ void BM_FarClick(benchmark::State& state)
         for (;;) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const auto* jpeg = dynamic_cast<const vizorel::JpegGraphic*>(picture.graphic());
-            const vizorel::JpegDecoding* decoding = jpeg ? jpeg->decodingElsewhere() : nullptr;
-            if (!decoding || decoding->rowsReady() > 0) {
-                QApplication::processEvents();  // the paint of those rows
+            const vizorel::JpegDecoding* decoding = jpeg ? jpeg->decodingOnThread() : nullptr;
+            if (!decoding || !decoding->readyArea().isEmpty()) {
+                QApplication::processEvents();  // the paint of that part
                 break;
             }
         }

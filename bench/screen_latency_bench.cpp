@@ -8,7 +8,8 @@
 // Steps: after a rest on a picture, Down (or Up, at the end of the run) in the file list, to the next
 // 24 MP JPEG or 24 MP bitmap. Far clicks: a click in the file list on a picture far from the shown
 // one. Each is timed to its first rows on screen (the top of the picture area) and to the whole
-// visible part (its bottom).
+// visible part (its bottom). For each walk, what the viewer's whole process spent a step, its rest
+// included: CPU, kernel CPU and minor page faults, from /proc/<pid>/stat.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -27,6 +28,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -157,6 +160,7 @@ public:
     }
 
     int count() const { return static_cast<int>(folder_.pictures.size()); }
+    pid_t viewerPid() const { return viewer_.pid(); }
     int visibleRows() const { return visibleRows_; }
     const MarkedPicture& picture(int index) const { return folder_.pictures[static_cast<std::size_t>(index)]; }
 
@@ -342,9 +346,33 @@ private:
     int shown_ = 0;
 };
 
+// What the viewer's whole process has spent so far, every thread and the kernel included, from
+// /proc/<pid>/stat: clock ticks of user and kernel CPU, and minor page faults.
+struct ProcessCost {
+    double cpuMs = 0;
+    double kernelMs = 0;
+    double minorFaults = 0;
+};
+
+ProcessCost processCost(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis, the state being the first (field 3).
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> field((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
+    if (field.size() < 13)
+        throw std::runtime_error("cannot read the viewer's /proc/<pid>/stat");
+    const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double user = std::stod(field[11]) * tick;  // utime, field 14
+    const double kernel = std::stod(field[12]) * tick;  // stime, field 15
+    return {user + kernel, kernel, std::stod(field[7])};  // minflt, field 10
+}
+
 struct Figures {
     std::string what;
     std::vector<Sample> samples;
+    ProcessCost cost;  // of the viewer over the samples, rests included
 };
 
 // Nearest rank: the value that so many of the samples do not exceed.
@@ -388,6 +416,14 @@ void report(const std::vector<Figures>& figures)
                         shown(percentile(program, 0.5)).c_str(), shown(percentile(program, 0.95)).c_str());
         }
     }
+    std::printf("\nthe viewer's whole process a step, its rest included (mean):\n");
+    for (const Figures& f : figures) {
+        if (f.samples.empty() || f.cost.cpuMs == 0)
+            continue;
+        const auto n = static_cast<double>(f.samples.size());
+        std::printf("%-44s CPU %.1f ms, kernel %.1f ms, minor faults %.1f\n", f.what.c_str(), f.cost.cpuMs / n,
+                    f.cost.kernelMs / n, f.cost.minorFaults / n);
+    }
 }
 
 // The reference for the far click: the file read and decoded bare with the viewer's settings, into
@@ -421,9 +457,10 @@ double bareDecodeMs(const std::string& path)
 // Down the entries of one kind and back up, one step at a time, each after a rest.
 Figures walk(Bench& bench, const std::string& what, int first, int last, const Options& options)
 {
-    Figures figures{what, {}};
+    Figures figures{what, {}, {}};
     int at = first;
     int direction = 1;
+    const ProcessCost before = processCost(bench.viewerPid());
     for (int n = 0; n < options.steps && last > first; ++n) {
         if (at + direction < first || at + direction > last)
             direction = -direction;
@@ -431,6 +468,8 @@ Figures walk(Bench& bench, const std::string& what, int first, int last, const O
         figures.samples.push_back(bench.step(at + direction));
         at += direction;
     }
+    const ProcessCost after = processCost(bench.viewerPid());
+    figures.cost = {after.cpuMs - before.cpuMs, after.kernelMs - before.kernelMs, after.minorFaults - before.minorFaults};
     return figures;
 }
 
@@ -459,8 +498,8 @@ int run(const Options& options)
     const int lastRow = std::min(bench.count(), bench.visibleRows()) - 1;
     if (lastRow < firstJpeg + 3)
         throw std::runtime_error("the file list shows too few rows for far clicks");
-    Figures farJpeg{"far click to a JPEG", {}};
-    Figures farBitmap{"far click to a bitmap", {}};
+    Figures farJpeg{"far click to a JPEG", {}, {}};
+    Figures farBitmap{"far click to a bitmap", {}, {}};
     bench.home();
     int bitmap = 0;
     for (int n = 0; n < options.farClicks; ++n) {

@@ -6,7 +6,6 @@
 #include "browse/directory_list_box.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
-#include "navigation/decode_ahead.h"
 #include "picture/refresh_after_load.h"
 
 #include <QToolButton>
@@ -31,7 +30,7 @@ void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)
     const std::string left = FileListBox1->directory();
     FileListBox1->setDirectory(DirectoryListBox1->directory());
     if (FileListBox1->directory() != left)
-        decodeAhead().folderLeft();
+        folderLeft();
     FileListBox1->reread();
     ToolButton2->setEnabled(true);
     ToolButton3->setEnabled(true);

@@ -2,19 +2,15 @@
 // position and count when it runs; the list's selection is the only record of where the user is.
 
 #include "app/Unit1.h"
-#include "app/image_control.h"
 #include "browse/file_list_box.h"
-#include "navigation/decode_ahead.h"
+#include "navigation/picture_steps.h"
 #include "picture/refresh_after_load.h"
 
 namespace {
 
 void showSelected()
 {
-    Form1->decodeAhead().aboutToShow(Form1->FileListBox1->itemIndex());
-    Form1->Image1->picture().loadFromFile(Form1->FileListBox1->fileName());
-    RefreshAfterLoad();
-    Form1->decodeAhead().shown(Form1->FileListBox1->itemIndex());
+    Form1->pictureSteps().showSelected();
 }
 
 void selectAndShow(int position)
@@ -24,6 +20,11 @@ void selectAndShow(int position)
 }
 
 }  // namespace
+
+void TForm1::folderLeft()
+{
+    pictureSteps().folderLeft();
+}
 
 void TForm1::FileListBox1Click(QObject*)
 {

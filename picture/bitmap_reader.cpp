@@ -5,10 +5,12 @@
 #include "picture/bitmap_run_length.h"
 #include "picture/byte_source.h"
 #include "picture/memory_block.h"
+#include "picture/memory_pool.h"
 #include "picture/picture_memory_limit.h"
 #include "platform/failure.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -19,13 +21,16 @@ namespace {
 constexpr int widestPicture = (1 << 24) - 1;
 
 // As many stored bytes as the file gives, up to what the rows hold; the rest of the rows reads as zero.
+// Memory for `bytes` of uncompressed pixels; contents undefined.
+using PixelMemory = std::function<MemoryBlock(std::size_t bytes)>;
+
 std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available,
-                                          MemoryBlock& spare)
+                                          const PixelMemory& memoryFor)
 {
     const std::uint64_t wanted = std::min(available, format.pixelMemorySize());
     if (wanted == 0)
         return std::make_unique<BitmapGraphic>(format, MemoryBlock(), 0);
-    MemoryBlock pixels = spare && spare.suits(wanted) ? std::exchange(spare, MemoryBlock()) : MemoryBlock::allocate(wanted);
+    MemoryBlock pixels = memoryFor(static_cast<std::size_t>(wanted));
     // One read straight into the pixel memory; a file that shrank since it was opened leaves zeros.
     std::uint64_t got = 0;
     while (got < wanted) {
@@ -56,15 +61,7 @@ std::unique_ptr<Graphic> readRunLength(ByteSource& in, const BitmapFormat& forma
     return std::make_unique<BitmapGraphic>(format, std::move(decoded), size);
 }
 
-}  // namespace
-
-std::unique_ptr<Graphic> readBitmap(ByteSource& in)
-{
-    MemoryBlock none;
-    return readBitmap(in, none);
-}
-
-std::unique_ptr<Graphic> readBitmap(ByteSource& in, MemoryBlock& spare)
+std::unique_ptr<Graphic> readBitmapInto(ByteSource& in, const PixelMemory& memoryFor)
 {
     if (in.remaining() == 0)
         return std::make_unique<BitmapGraphic>();
@@ -85,10 +82,30 @@ std::unique_ptr<Graphic> readBitmap(ByteSource& in, MemoryBlock& spare)
         case BitmapCompression::None:
         case BitmapCompression::BitFields: break;
         }
-        return readUncompressed(in, header.format, available, spare);
+        return readUncompressed(in, header.format, available, memoryFor);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(messages::outOfMemory);
     }
+}
+
+}  // namespace
+
+std::unique_ptr<Graphic> readBitmap(ByteSource& in)
+{
+    MemoryBlock none;
+    return readBitmap(in, none);
+}
+
+std::unique_ptr<Graphic> readBitmap(ByteSource& in, MemoryBlock& spare)
+{
+    return readBitmapInto(in, [&spare](std::size_t bytes) {
+        return spare && spare.suits(bytes) ? std::exchange(spare, MemoryBlock()) : MemoryBlock::allocate(bytes);
+    });
+}
+
+std::unique_ptr<Graphic> readBitmap(ByteSource& in, MemoryPool& pool)
+{
+    return readBitmapInto(in, [&pool](std::size_t bytes) { return pool.takeOrAllocate(bytes); });
 }
 
 }  // namespace vizorel

@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t inPiecesFrom = std::size_t{16} << 20;
 constexpr unsigned mostPieces = 4;
 constexpr std::size_t pieceAlignment = std::size_t{2} << 20;
+// A read that may be stopped looks at its flag this often.
+constexpr std::size_t stopCheckBytes = std::size_t{32} << 20;
 
 struct PieceRead {
     std::size_t got = 0;
@@ -48,6 +50,23 @@ std::size_t FileSource::readSome(void* dst, std::size_t n)
 {
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, remaining()));
     auto* out = static_cast<std::uint8_t*>(dst);
+    if (!stop_)
+        return readOnce(out, n);
+    std::size_t done = 0;
+    while (done < n) {
+        if (stop_->load(std::memory_order_relaxed))
+            throw EReadError(messages::streamRead);
+        const std::size_t got = readOnce(out + done, std::min(stopCheckBytes, n - done));
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+std::size_t FileSource::readOnce(std::uint8_t* out, std::size_t n)
+{
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, remaining()));
     std::size_t done = n >= inPiecesFrom ? readInPieces(out, n) : 0;
     while (done < n) {
         const ssize_t got = ::read(fd_, out + done, n - done);

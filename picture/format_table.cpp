@@ -62,11 +62,11 @@ std::string extensionOf(std::string_view path)
     return std::string(path.substr(mark + 1));
 }
 
-std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, SpareMemory spare)
+std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, MemoryPool& pool)
 {
     switch (kind) {
-    case GraphicKind::Bitmap: return readBitmap(in, spare.pixels);
-    case GraphicKind::Jpeg: return readJpeg(in, spare.file);
+    case GraphicKind::Bitmap: return readBitmap(in, pool);
+    case GraphicKind::Jpeg: return readJpeg(in, pool);
     // Icons and metafiles are known by name only: the viewer never draws them.
     case GraphicKind::Icon: throw EInvalidGraphic(messages::iconInvalid);
     case GraphicKind::Metafile: throw EInvalidGraphic(messages::metafileInvalid);

@@ -10,7 +10,7 @@ namespace vizorel {
 
 class ByteSource;
 class Graphic;
-class MemoryBlock;
+class MemoryPool;
 
 enum class GraphicKind { Metafile, Icon, Bitmap, Jpeg };
 
@@ -35,13 +35,8 @@ const FormatRow* findFormatByKindName(std::string_view kindName);
 // What follows the last "." of the path, when that dot comes after the last "/"; else empty.
 std::string extensionOf(std::string_view path);
 
-// A new graphic of the kind, read from the source by that kind's reader. The JPEG reader copies the
-// file into `spareFile`, the bitmap reader its pixels into `sparePixels`, when they suit (see
-// memory_block.h).
-struct SpareMemory {
-    MemoryBlock& file;
-    MemoryBlock& pixels;
-};
-std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, SpareMemory spare);
+// A new graphic of the kind, read from the source by that kind's reader: the JPEG reader copies the
+// file, the bitmap reader its pixels, into blocks of the pool that suit them.
+std::unique_ptr<Graphic> readGraphic(GraphicKind kind, ByteSource& in, MemoryPool& pool);
 
 }  // namespace vizorel

@@ -25,15 +25,13 @@ public:
     // decode fails.
     virtual void draw(QPainter& painter, QPoint origin, const QRect& exposed) = 0;
 
-    // What the picture takes from the graphic it discards: its pixel memory goes to the graphic
-    // that replaces it, which may decode into it; its file memory is kept for the next load. After
-    // releasing, a graphic is only destroyed.
+    // What the picture takes from the graphic it discards, for the memory pool. After releasing, a
+    // graphic is only destroyed.
     struct ReusableMemory {
         MemoryBlock pixels;
         MemoryBlock file;
     };
     virtual ReusableMemory releaseMemory() { return {}; }
-    virtual void offerPixelMemory(MemoryBlock) {}
 
     // Every pixel is there and nothing failed: it can be shown again as it is.
     virtual bool complete() const { return true; }

@@ -2,7 +2,7 @@
 
 #include "picture/jpeg_decompression.h"
 #include "picture/picture_memory_limit.h"
-#include "picture/pixel_memory_pool.h"
+#include "picture/memory_pool.h"
 #include "platform/failure.h"
 
 #include <jerror.h>
@@ -96,7 +96,7 @@ struct Stopped {};
 }  // namespace
 
 JpegDecoding::JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput output, MemoryBlock pixels,
-                           const std::atomic<bool>* stop, PixelMemoryPool* pool)
+                           const std::atomic<bool>* stop, MemoryPool* pool)
     : file_(std::move(file)), fileSize_(fileSize), output_(output), pixels_(std::move(pixels)), stop_(stop), pool_(pool)
 {
 }
@@ -177,15 +177,8 @@ void JpegDecoding::decode()
     info.mem->max_memory_to_use = static_cast<long>(std::max<std::size_t>(limit - fileSize_ - imageBytes, 1));
     if (!pixels_.suits(imageBytes)) {
         pixels_ = MemoryBlock();  // before the new allocation, so that both never coexist
-        if (pool_) {
-            MemoryBlock spare = pool_->take();
-            if (spare.suits(imageBytes))
-                pixels_ = std::move(spare);
-        }
-    }
-    if (!pixels_.suits(imageBytes)) {
         try {
-            pixels_ = MemoryBlock::allocate(imageBytes);
+            pixels_ = pool_ ? pool_->takeOrAllocate(imageBytes) : MemoryBlock::allocate(imageBytes);
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory(messages::outOfMemory);
         }

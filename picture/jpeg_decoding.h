@@ -16,7 +16,7 @@
 
 namespace vizorel {
 
-class PixelMemoryPool;
+class MemoryPool;
 
 // The pixel form the decode writes: colour images as 24-bit blue-green-red rows, unless the display
 // has 8 or fewer bits; greyscale images always as 8-bit indexes into a palette of 236 greys.
@@ -29,7 +29,7 @@ public:
     // With `pool`, pixel memory that does not suit is replaced by the pool's when that suits, and a
     // stopped decode gives its pixel memory to the pool at once.
     JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput output, MemoryBlock pixels,
-                 const std::atomic<bool>* stop = nullptr, PixelMemoryPool* pool = nullptr);
+                 const std::atomic<bool>* stop = nullptr, MemoryPool* pool = nullptr);
 
     // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
     // not reach are then white. A decode that stopped has no result to show.
@@ -50,6 +50,7 @@ public:
     std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
 
     // After run() has returned, on the thread that owns the result.
+    bool failed() const { return failure_ != nullptr; }
     struct Result {
         MemoryBlock file;
         std::size_t fileSize = 0;
@@ -68,7 +69,7 @@ private:
     JpegOutput output_;
     MemoryBlock pixels_;
     const std::atomic<bool>* stop_;
-    PixelMemoryPool* pool_;
+    MemoryPool* pool_;
     QImage image_;  // over pixels_
     std::atomic<int> rowsReady_{0};
     std::exception_ptr failure_;

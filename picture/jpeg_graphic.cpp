@@ -24,10 +24,10 @@ int JpegGraphic::height() const
 
 void JpegGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
 {
-    if (elsewhere_) {
-        const QRect ready = elsewhere_->readyArea();
+    if (onThread_) {
+        const QRect ready = onThread_->readyArea();
         if (!ready.isEmpty())
-            paint(painter, origin, exposed & ready, elsewhere_->rowsSoFar());
+            paint(painter, origin, exposed & ready, onThread_->rowsSoFar());
         return;
     }
     if (!decoded_) {
@@ -44,48 +44,42 @@ void JpegGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
 
 Graphic::ReusableMemory JpegGraphic::releaseMemory()
 {
-    // A decode elsewhere keeps its memory until it has stopped.
+    // A decode on a decoding thread keeps its memory until it has stopped.
     image_ = QImage();
     fileSize_ = 0;
     return {std::move(pixels_), std::move(file_)};
 }
 
-void JpegGraphic::offerPixelMemory(MemoryBlock memory)
-{
-    if (!decoded_ && !elsewhere_)
-        pixels_ = std::move(memory);
-}
-
 void JpegGraphic::decode()
 {
-    if (decoded_ || elsewhere_)
+    if (decoded_ || onThread_)
         return;
     decoded_ = true;
-    JpegDecoding decoding(std::move(file_), fileSize_, output_, std::move(pixels_));
+    JpegDecoding decoding(std::move(file_), fileSize_, output_, std::move(pixels_), nullptr, pool_);
     decoding.run();
     adopt(decoding);
 }
 
-std::shared_ptr<JpegDecoding> JpegGraphic::decodeElsewhere(const std::atomic<bool>* stop, PixelMemoryPool* pool)
+std::shared_ptr<JpegDecoding> JpegGraphic::decodeOnThread(const std::atomic<bool>* stop, MemoryPool* pool)
 {
-    if (decoded_ || elsewhere_)
+    if (decoded_ || onThread_)
         return nullptr;
-    elsewhere_ = std::make_shared<JpegDecoding>(std::move(file_), fileSize_, output_, std::move(pixels_), stop, pool);
-    return elsewhere_;
+    onThread_ = std::make_shared<JpegDecoding>(std::move(file_), fileSize_, output_, std::move(pixels_), stop, pool);
+    return onThread_;
 }
 
-Graphic::ReusableMemory JpegGraphic::joinDecodeElsewhere(std::shared_ptr<JpegDecoding> decoding)
+Graphic::ReusableMemory JpegGraphic::showDecode(std::shared_ptr<JpegDecoding> decoding)
 {
-    elsewhere_ = std::move(decoding);
+    onThread_ = std::move(decoding);
     fileSize_ = 0;
     return {std::move(pixels_), std::move(file_)};
 }
 
-void JpegGraphic::finishDecodeElsewhere()
+void JpegGraphic::finishDecodeOnThread()
 {
-    if (!elsewhere_)
+    if (!onThread_)
         return;
-    const std::shared_ptr<JpegDecoding> decoding = std::move(elsewhere_);
+    const std::shared_ptr<JpegDecoding> decoding = std::move(onThread_);
     decoded_ = true;
     adopt(*decoding);
 }

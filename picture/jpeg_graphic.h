@@ -1,7 +1,7 @@
 #pragma once
 // A JPEG image: the whole file held in memory with the size its header gives, decoded to pixels the
-// first time it is drawn, and only then: at the draw, or on another thread that the draw waits for
-// no longer than it takes to show the rows already there.
+// first time it is drawn, and only then: at the draw, or on a decoding thread that the draw waits for
+// no longer than it takes to show the part already there.
 
 #include "picture/graphic.h"
 #include "picture/jpeg_decoding.h"
@@ -26,25 +26,27 @@ public:
     // decode failed before the image was sized).
     int width() const override;
     int height() const override;
-    // Decodes first unless a decode is under way elsewhere; then paints the rows there so far.
+    // Decodes first unless a decode is under way on a decoding thread; then paints the part there
+    // so far.
     void draw(QPainter& painter, QPoint origin, const QRect& exposed) override;
     ReusableMemory releaseMemory() override;
-    void offerPixelMemory(MemoryBlock memory) override;
 
+    // Pixel memory for a decode at the draw comes from `pool` when given.
+    void usePool(MemoryPool* pool) { pool_ = pool; }
     // What the first draw does: decodes once, raising "JPEG error #%d" or "Out of memory" when that
     // fails; later calls do nothing.
     void decode();
     bool decoded() const { return decoded_; }
 
-    // The decode handed to another thread: it takes the file and pixel memory with it until
-    // finishDecodeElsewhere() takes the result back (raising the decode's failure, once). Meanwhile
-    // the graphic draws the rows decoded so far.
-    std::shared_ptr<JpegDecoding> decodeElsewhere(const std::atomic<bool>* stop, PixelMemoryPool* pool = nullptr);
-    const JpegDecoding* decodingElsewhere() const { return elsewhere_.get(); }
-    // Takes over a decode of the same bytes under way elsewhere, in place of its own; gives back
-    // its own memory: the decode holds the file too.
-    ReusableMemory joinDecodeElsewhere(std::shared_ptr<JpegDecoding> decoding);
-    void finishDecodeElsewhere();
+    // The decode handed to a decoding thread: it takes the file and pixel memory with it until
+    // finishDecodeOnThread() takes the result back (raising the decode's failure, once). Meanwhile
+    // the graphic draws the part decoded so far.
+    std::shared_ptr<JpegDecoding> decodeOnThread(const std::atomic<bool>* stop, MemoryPool* pool);
+    const JpegDecoding* decodingOnThread() const { return onThread_.get(); }
+    // Shows a decode of the same bytes under way on a decoding thread, in place of its own; gives
+    // back its own memory: the decode holds the file too.
+    ReusableMemory showDecode(std::shared_ptr<JpegDecoding> decoding);
+    void finishDecodeOnThread();
 
     // Null until decoded; empty or partly filled after a failed decode. Its pixels are the graphic's
     // and live only as long as the graphic.
@@ -66,7 +68,8 @@ private:
     JpegOutput output_;
     bool decoded_ = false;
     bool failed_ = false;
-    std::shared_ptr<JpegDecoding> elsewhere_;
+    std::shared_ptr<JpegDecoding> onThread_;
+    MemoryPool* pool_ = nullptr;
     MemoryBlock pixels_;
     QImage image_;  // over pixels_; declared after it so that it goes first
 };

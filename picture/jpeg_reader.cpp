@@ -4,6 +4,7 @@
 #include "picture/jpeg_decompression.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/memory_block.h"
+#include "picture/memory_pool.h"
 #include "picture/picture_memory_limit.h"
 #include "platform/failure.h"
 
@@ -15,32 +16,25 @@ namespace {
 
 JpegOutput defaultOutput = JpegOutput::TrueColour;
 
-MemoryBlock copyWhole(ByteSource& in, std::size_t size, MemoryBlock& spare)
+MemoryBlock copyWhole(ByteSource& in, std::size_t size, MemoryPool* pool)
 {
     MemoryBlock bytes;
-    if (spare.suits(size)) {
-        bytes = std::move(spare);
-    } else {
-        spare = MemoryBlock();
-        try {
-            bytes = MemoryBlock::allocate(size);
-        } catch (const std::bad_alloc&) {
-            throw EStreamError(messages::memoryStreamOutOfMemory);
-        }
+    try {
+        bytes = pool ? pool->takeOrAllocate(size) : MemoryBlock::allocate(size);
+    } catch (const std::bad_alloc&) {
+        throw EStreamError(messages::memoryStreamOutOfMemory);
     }
-    in.read(bytes.data(), size);
+    try {
+        in.read(bytes.data(), size);
+    } catch (...) {
+        if (pool)
+            pool->give(std::move(bytes));
+        throw;
+    }
     return bytes;
 }
 
-}  // namespace
-
-std::unique_ptr<Graphic> readJpeg(ByteSource& in)
-{
-    MemoryBlock none;
-    return readJpeg(in, none);
-}
-
-std::unique_ptr<Graphic> readJpeg(ByteSource& in, MemoryBlock& spare)
+std::unique_ptr<Graphic> readJpegWith(ByteSource& in, MemoryPool* pool)
 {
     // A copy over the picture's whole memory bound is refused without being tried: reading it would
     // take many seconds (a sparse file costs nothing on disk) and could only fail at the decode.
@@ -48,9 +42,21 @@ std::unique_ptr<Graphic> readJpeg(ByteSource& in, MemoryBlock& spare)
     if (remaining > pictureMemoryLimit())
         throw EStreamError(messages::memoryStreamOutOfMemory);
     const auto size = static_cast<std::size_t>(remaining);
-    MemoryBlock file = copyWhole(in, size, spare);
+    MemoryBlock file = copyWhole(in, size, pool);
     const JpegSize header = size > 0 ? readJpegHeader({file.data(), size}) : JpegSize{};
     return std::make_unique<JpegGraphic>(std::move(file), size, header.width, header.height, defaultOutput);
+}
+
+}  // namespace
+
+std::unique_ptr<Graphic> readJpeg(ByteSource& in)
+{
+    return readJpegWith(in, nullptr);
+}
+
+std::unique_ptr<Graphic> readJpeg(ByteSource& in, MemoryPool& pool)
+{
+    return readJpegWith(in, &pool);
 }
 
 JpegSize readJpegHeader(std::span<const std::uint8_t> file)

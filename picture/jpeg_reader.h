@@ -9,7 +9,7 @@ namespace vizorel {
 
 class ByteSource;
 class Graphic;
-class MemoryBlock;
+class MemoryPool;
 
 struct JpegSize {
     int width = 0;
@@ -21,8 +21,8 @@ struct JpegSize {
 // "Out of memory while expanding memory stream" (no memory for the copy) and "Out of memory". The
 // graphic is a JpegGraphic (picture/jpeg_graphic.h).
 std::unique_ptr<Graphic> readJpeg(ByteSource& in);
-// The same, copying into `spare` when it suits the file's size (and taking it then).
-std::unique_ptr<Graphic> readJpeg(ByteSource& in, MemoryBlock& spare);
+// The same, copying into a block of the pool that suits the file's size.
+std::unique_ptr<Graphic> readJpeg(ByteSource& in, MemoryPool& pool);
 
 // image_width and image_height of a whole JPEG file; raises "JPEG error #%d".
 JpegSize readJpegHeader(std::span<const std::uint8_t> file);

@@ -59,7 +59,8 @@ MemoryBlock MemoryBlock::make(std::size_t bytes, bool zeroed)
         munmap(aligned + rounded, tail);
     madvise(aligned, rounded, MADV_HUGEPAGE);
     block.bytes_ = std::unique_ptr<std::uint8_t[], MemoryBlockRelease>(aligned, MemoryBlockRelease{rounded});
-    block.capacity_ = bytes;
+    // All of it usable: the next file of about the size, a little larger, fits it too.
+    block.capacity_ = rounded;
     return block;
 }
 

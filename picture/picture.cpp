@@ -1,34 +1,32 @@
 #include "picture/picture.h"
 
-#include "picture/ahead_decode.h"
 #include "picture/byte_source.h"
-#include "picture/decode_worker.h"
 #include "picture/file_source.h"
-#include "picture/limited_source.h"
-#include "picture/memory_source.h"
 #include "picture/format_table.h"
 #include "picture/graphic.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/jpeg_scan_work.h"
-#include "picture/picture_memory_limit.h"
+#include "picture/limited_source.h"
+#include "picture/memory_source.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
 #include "platform/little_endian.h"
 #include "platform/regular_file.h"
 
+#include <QRegion>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace vizorel {
 
 namespace {
 
-// How often the rows of a decode elsewhere are shown: a frame.
-constexpr int rowsIntervalMs = 16;
+// How often the new part of a decode on the decoding thread is shown: a frame.
+constexpr int areaIntervalMs = 16;
 
 bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 {
@@ -37,17 +35,9 @@ bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 
 }  // namespace
 
-Picture::Picture() = default;
+Picture::Picture() : cache_([this] { return graphic_ ? graphic_->memoryUse() : 0; }) {}
 
-Picture::~Picture()
-{
-    // The running piece of work is waited for: ask it to stop first.
-    if (shownStop_)
-        shownStop_->store(true);
-    if (ahead_)
-        ahead_->stop.store(true);
-    worker_.reset();
-}
+Picture::~Picture() = default;
 
 void Picture::loadFromFile(const std::string& path)
 {
@@ -57,73 +47,73 @@ void Picture::loadFromFile(const std::string& path)
         throw EInvalidGraphic(messages::unknownExtension(extension));
 
     const OpenedFile file = openRegularFile(path);
-    if (!file.descriptor)
-        throw EFOpenError(messages::cannotOpenFile(absolutePath(path), file.failure));
+    const std::string full = absolutePath(path);
+    if (!file.descriptor) {
+        cache_.letGo(full);  // whatever it decodes is of a file that is no longer there
+        throw EFOpenError(messages::cannotOpenFile(full, file.failure));
+    }
     FileSource source(file.descriptor.get(), file.size);
-    if (!worker_) {
+    if (!cache_.threaded()) {
         replace(readGraphicOrFail(row->kind, source));
         return;
     }
-    std::string full = absolutePath(path);
-    // The user has moved: what was being made ready may no longer be wanted, unless it is this file.
-    if (ahead_ && ahead_->path != full)
-        stopAhead();
-    replace(loadReady(row->kind, source, ready_.take(full)), full);
-    joinAhead(*graphic_, full);
-}
-
-void Picture::joinAhead(Graphic& graphic, const std::string& path)
-{
-    if (!ahead_ || ahead_->path != path)
-        return;
-    auto* jpeg = dynamic_cast<JpegGraphic*>(&graphic);
-    std::shared_ptr<JpegDecoding> decoding = jpeg && !jpeg->decoded() ? ahead_->takeOver() : nullptr;
-    if (!decoding) {
-        stopAhead();
-        return;
-    }
-    if (!sameBytes(decoding->file(), jpeg->file())) {
-        // Stopped, as it was made of bytes the file no longer holds.
-        ahead_->stop.store(true);
-        return;
-    }
-    // The decode made ahead goes on as the one of the picture shown, and shows its rows from now.
-    Graphic::ReusableMemory own = jpeg->joinDecodeElsewhere(std::move(decoding));
-    recycle(std::move(own.pixels));
-    if (own.file)
-        spareFile_ = std::move(own.file);
-    shownStop_ = std::shared_ptr<std::atomic<bool>>(ahead_, &ahead_->stop);
-    rowsShown_ = 0;
-    rowsTimer_->start();
-}
-
-std::unique_ptr<Graphic> Picture::loadReady(GraphicKind kind, ByteSource& in, std::unique_ptr<Graphic> ready)
-{
-    if (!ready)
-        return readGraphicOrFail(kind, in);
-    const auto* readyJpeg = dynamic_cast<const JpegGraphic*>(ready.get());
-    if (!readyJpeg) {
-        // A bitmap made ready: its file's pixels are read again, into its memory, which the read
-        // ahead has mapped and warmed.
-        recycle(std::move(ready));
-        return readGraphicOrFail(kind, in);
-    }
-    // The file is read as by any load, and what was made ready of it stands only if its bytes are
-    // still the file's.
-    std::unique_ptr<Graphic> fresh;
+    Loaded loaded;
     try {
-        fresh = readGraphicOrFail(kind, in);
+        loaded = readChecked(row->kind, source, full);
     } catch (...) {
-        recycle(std::move(ready));
+        cache_.letGo(full);  // the file no longer holds what it decodes
         throw;
     }
-    const auto* freshJpeg = dynamic_cast<const JpegGraphic*>(fresh.get());
-    if (freshJpeg && sameBytes(readyJpeg->file(), freshJpeg->file())) {
-        recycle(std::move(fresh));
-        return ready;
+    replace(std::move(loaded.graphic), full);
+    if (loaded.decode) {
+        // The decode running ahead is the one of the picture shown from now on.
+        cache_.show(std::move(loaded.decode));
+        areaShown_ = QRect();
+        areaTimer_->start();
     }
-    recycle(std::move(ready));
-    return fresh;
+}
+
+Picture::Loaded Picture::readChecked(GraphicKind kind, ByteSource& in, const std::string& path)
+{
+    // What the cache holds of the file stands only while its bytes are still the file's.
+    if (std::unique_ptr<Graphic> complete = cache_.takeComplete(path)) {
+        const auto* completeJpeg = dynamic_cast<const JpegGraphic*>(complete.get());
+        if (!completeJpeg) {
+            // A bitmap: its pixels are read again, into its memory, already mapped and warm.
+            cache_.giveBack(std::move(complete));
+            return {readGraphicOrFail(kind, in), nullptr};
+        }
+        std::unique_ptr<Graphic> fresh;
+        try {
+            fresh = readGraphicOrFail(kind, in);
+        } catch (...) {
+            cache_.giveBack(std::move(complete));
+            throw;
+        }
+        const auto* freshJpeg = dynamic_cast<const JpegGraphic*>(fresh.get());
+        if (freshJpeg && sameBytes(completeJpeg->file(), freshJpeg->file())) {
+            cache_.giveBack(std::move(fresh));
+            return {std::move(complete), nullptr};
+        }
+        cache_.giveBack(std::move(complete));
+        return {std::move(fresh), nullptr};
+    }
+    std::unique_ptr<Graphic> fresh = readGraphicOrFail(kind, in);
+    std::shared_ptr<FileDecode> ahead = cache_.find(path);
+    if (!ahead)
+        return {std::move(fresh), nullptr};
+    auto* jpeg = dynamic_cast<JpegGraphic*>(fresh.get());
+    const std::shared_ptr<JpegDecoding> decoding = ahead->jpegDecoding();
+    if (jpeg && decoding && ahead->state() == DecodeState::Decoding && !ahead->stopAsked()
+        && sameBytes(decoding->file(), jpeg->file())) {
+        Graphic::ReusableMemory own = jpeg->showDecode(decoding);
+        cache_.pool().give(std::move(own.pixels));
+        cache_.pool().give(std::move(own.file));
+        return {std::move(fresh), std::move(ahead)};
+    }
+    // Not read yet, failed, or made of bytes the file no longer holds.
+    cache_.letGo(path);
+    return {std::move(fresh), nullptr};
 }
 
 void Picture::readStoredRecord(ByteSource& in)
@@ -168,7 +158,7 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
     if (!graphic_)
         return;
     auto* jpeg = dynamic_cast<JpegGraphic*>(graphic_.get());
-    if (jpeg && !jpeg->decoded() && !jpeg->decodingElsewhere() && !decodesAtOnce(*jpeg)) {
+    if (jpeg && !jpeg->decoded() && !jpeg->decodingOnThread() && !decodesAtOnce(*jpeg)) {
         // Stepping on from a picture still decoding: this one may be passed over as quickly, so
         // its decode starts only once the steps pause for a frame.
         if (steppingOn_) {
@@ -176,29 +166,48 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
                 stepTimer_->start();
             return;
         }
-        decodeElsewhere(*jpeg);
+        cache_.decodeShown(path_, *jpeg);
+        areaShown_ = QRect();
+        areaTimer_->start();
     }
     graphic_->draw(painter, origin, exposed);
 }
 
-void Picture::decodeInBackground(std::function<void(std::exception_ptr)> failureNotice, std::function<void()> settledNotice)
+void Picture::decodeOnThread(std::function<void(std::exception_ptr)> failureNotice, std::function<void()> settledNotice)
 {
     failureNotice_ = std::move(failureNotice);
     settledNotice_ = std::move(settledNotice);
-    if (worker_)
+    if (cache_.threaded())
         return;
-    rowsTimer_ = std::make_unique<QTimer>();
-    rowsTimer_->setInterval(rowsIntervalMs);
-    QObject::connect(rowsTimer_.get(), &QTimer::timeout, [this] { showNewRows(); });
+    areaTimer_ = std::make_unique<QTimer>();
+    areaTimer_->setInterval(areaIntervalMs);
+    QObject::connect(areaTimer_.get(), &QTimer::timeout, [this] { guarded([this] { showNewArea(); }); });
     stepTimer_ = std::make_unique<QTimer>();
     stepTimer_->setSingleShot(true);
-    stepTimer_->setInterval(rowsIntervalMs);
+    stepTimer_->setInterval(areaIntervalMs);
     QObject::connect(stepTimer_.get(), &QTimer::timeout, [this] {
-        steppingOn_ = false;
-        if (changeNotice_)
-            changeNotice_();  // its paint starts the decode
+        guarded([this] {
+            steppingOn_ = false;
+            if (changeNotice_)
+                changeNotice_();  // its paint starts the decode
+        });
     });
-    worker_ = std::make_unique<DecodeWorker>();
+    cache_.startThreads([this](std::exception_ptr failure) { guarded([&failure] { std::rethrow_exception(failure); }); },
+                        [this](FileDecode& decode) { shownEnded(decode); });
+}
+
+void Picture::guarded(const std::function<void()>& event) noexcept
+{
+    try {
+        event();
+    } catch (...) {
+        try {
+            if (failureNotice_)
+                failureNotice_(std::current_exception());
+        } catch (...) {
+            // No door is left to go through; the event is lost, the picture stays as it was.
+        }
+    }
 }
 
 bool Picture::settled() const
@@ -207,21 +216,21 @@ bool Picture::settled() const
     return !jpeg || jpeg->decoded();
 }
 
-bool Picture::showsRows() const
+bool Picture::showsPixels() const
 {
     const JpegDecoding* decoding = decodingShown();
-    return decoding ? decoding->rowsReady() > 0 : settled();
+    return decoding ? !decoding->readyArea().isEmpty() : settled();
 }
 
 const JpegDecoding* Picture::decodingShown() const
 {
     const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
-    return jpeg ? jpeg->decodingElsewhere() : nullptr;
+    return jpeg ? jpeg->decodingOnThread() : nullptr;
 }
 
 bool Picture::decodesAtOnce(const JpegGraphic& jpeg) const
 {
-    if (!worker_)
+    if (!cache_.threaded())
         return true;
     // A small picture of few scans decodes in a few milliseconds, less than handing it over and
     // painting it twice would cost.
@@ -233,207 +242,74 @@ bool Picture::decodesAtOnce(const JpegGraphic& jpeg) const
     return scanWork(jpeg.file(), [](int) { return std::uint64_t{1}; }) <= fewComponentScans;
 }
 
-void Picture::decodeElsewhere(JpegGraphic& jpeg)
-{
-    stopAhead();  // the picture shown comes first
-    // And its memory: what is kept ready goes when both would not fit within the one bound.
-    if (jpeg.decodedMemoryUse() + ready_.memoryUse() > pictureMemoryLimit())
-        ready_.takeAll();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<JpegDecoding> decoding = jpeg.decodeElsewhere(stop.get(), &sparePixels_);
-    shownStop_ = stop;
-    rowsShown_ = 0;
-    worker_->post([decoding, stop] { decoding->run(); }, [this, decoding] { decodeEnded(decoding); });
-    rowsTimer_->start();
-}
-
-void Picture::showNewRows()
+void Picture::showNewArea()
 {
     const JpegDecoding* decoding = decodingShown();
     if (!decoding) {
-        rowsTimer_->stop();
+        areaTimer_->stop();
         return;
     }
-    const int rows = decoding->rowsReady();
-    if (rows > rowsShown_ && rowsNotice_)
-        rowsNotice_(rowsShown_, rows);
-    rowsShown_ = std::max(rows, rowsShown_);
+    const QRect ready = decoding->readyArea();
+    const QRect fresh = QRegion(ready).subtracted(QRegion(areaShown_)).boundingRect();
+    areaShown_ = ready;
+    if (!fresh.isEmpty() && areaNotice_)
+        areaNotice_(fresh);
 }
 
-void Picture::decodeEnded(const std::shared_ptr<JpegDecoding>& decoding)
+void Picture::shownEnded(FileDecode& decode)
 {
     auto* jpeg = dynamic_cast<JpegGraphic*>(graphic_.get());
-    if (!jpeg || jpeg->decodingElsewhere() != decoding.get()) {
-        // Stopped for another picture: only its memory comes back.
-        JpegDecoding::Result left = decoding->takeResult();
-        recycle(std::move(left.pixels));
+    if (!jpeg || !jpeg->decodingOnThread() || jpeg->decodingOnThread() != decode.jpegDecoding().get())
         return;
-    }
-    shownStop_.reset();
-    rowsTimer_->stop();
+    areaTimer_->stop();
     std::exception_ptr failure;
     try {
-        jpeg->finishDecodeElsewhere();
+        jpeg->finishDecodeOnThread();
     } catch (...) {
         failure = std::current_exception();
     }
-    // Complete, only the rows not shown yet need painting; a failure may change every row, and the
-    // picture's size.
-    if (!failure && rowsNotice_)
-        rowsNotice_(rowsShown_, jpeg->height());
-    else if (changeNotice_)
+    // Complete, only the part not shown yet needs painting; a failure may change every pixel, and
+    // the picture's size.
+    const QRect whole(0, 0, jpeg->width(), jpeg->height());
+    if (!failure && areaNotice_) {
+        const QRect fresh = QRegion(whole).subtracted(QRegion(areaShown_)).boundingRect();
+        if (!fresh.isEmpty())
+            areaNotice_(fresh);
+    } else if (changeNotice_) {
         changeNotice_();
+    }
     if (failure && failureNotice_)
         failureNotice_(failure);
     if (settledNotice_)
         settledNotice_();
 }
 
-void Picture::prepareAhead(std::vector<std::string> paths)
-{
-    if (!worker_)
-        return;
-    if (paths.size() > ReadyPictures::most)
-        paths.resize(ReadyPictures::most);
-    keepReady(paths);
-    wanted_ = std::move(paths);
-    tried_.clear();
-    startAhead();
-}
-
-bool Picture::decodingAhead() const
-{
-    return ahead_ && ahead_->decoding();
-}
-
-void Picture::keepReady(const std::vector<std::string>& paths)
-{
-    for (auto& gone : ready_.keepOnly(paths))
-        recycle(std::move(gone));
-    if (ahead_ && std::find(paths.begin(), paths.end(), ahead_->path) == paths.end())
-        stopAhead();
-}
-
-void Picture::forgetAhead()
-{
-    stopAhead();
-    ++generation_;  // what is still running comes back only to be dropped
-    wanted_.clear();
-    tried_.clear();
-    ready_.takeAll();
-    sparePixels_.clear();
-    path_.clear();  // nor is the picture shown kept once left
-}
-
-void Picture::stopAhead()
-{
-    // Its ending still comes, and brings its memory back. A decode taken over by a load is the
-    // picture shown's, which only its replacement stops.
-    if (ahead_ && !ahead_->takenOver())
-        ahead_->stop.store(true);
-}
-
-void Picture::startAhead()
-{
-    if (ahead_ || !worker_ || !settled())
-        return;
-    const auto next = std::find_if(wanted_.begin(), wanted_.end(), [this](const std::string& path) {
-        return !ready_.holds(path) && path != path_ && std::find(tried_.begin(), tried_.end(), path) == tried_.end();
-    });
-    if (next == wanted_.end())
-        return;
-    const FormatRow* row = findFormatByExtension(extensionOf(*next));
-    if (!row) {
-        tried_.push_back(*next);
-        startAhead();
-        return;
-    }
-    // Within the one bound, beside the picture shown and those kept.
-    const std::size_t limit = pictureMemoryLimit();
-    const std::size_t used = (graphic_ ? graphic_->memoryUse() : 0) + ready_.memoryUse();
-    const std::size_t room = used < limit ? limit - used : 0;
-    ahead_ = std::make_shared<AheadDecode>(*next, row->kind, room, sparePixels_);
-    ahead_->generation = generation_;
-    worker_->post([job = ahead_] { job->run(); }, [this, job = ahead_] { aheadEnded(job); });
-}
-
-void Picture::aheadEnded(const std::shared_ptr<AheadDecode>& job)
-{
-    ahead_.reset();
-    if (job->takenOver()) {
-        decodeEnded(job->decodingTakenOver());
-        startAhead();
-        return;
-    }
-    if (job->generation != generation_) {
-        startAhead();
-        return;
-    }
-    const bool wanted = std::find(wanted_.begin(), wanted_.end(), job->path) != wanted_.end();
-    if (job->graphic && wanted && !job->stop.load() && job->path != path_) {
-        for (auto& gone : ready_.keep(job->path, std::move(job->graphic)))
-            recycle(std::move(gone));
-    } else {
-        if (!job->graphic && !job->stop.load())
-            tried_.push_back(job->path);
-        recycle(std::move(job->graphic));
-    }
-    startAhead();
-}
-
 std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource& in)
 {
     try {
-        MemoryBlock pixels = sparePixels_.take();
-        std::unique_ptr<Graphic> graphic = readGraphic(kind, in, {spareFile_, pixels});
-        sparePixels_.give(std::move(pixels));
-        return graphic;
+        return readGraphic(kind, in, cache_.pool());
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(messages::outOfMemory);
     }
 }
 
-void Picture::recycle(std::unique_ptr<Graphic> graphic)
-{
-    if (!graphic)
-        return;
-    Graphic::ReusableMemory left = graphic->releaseMemory();
-    recycle(std::move(left.pixels));
-    if (left.file)
-        spareFile_ = std::move(left.file);
-}
-
-void Picture::recycle(MemoryBlock pixels)
-{
-    if (pixels)
-        sparePixels_.give(std::move(pixels));
-}
-
 void Picture::replace(std::unique_ptr<Graphic> graphic, std::string path)
 {
     const bool held = stepTimer_ && stepTimer_->isActive();
-    steppingOn_ = shownStop_ || held;
+    steppingOn_ = cache_.shown() || held;
     if (held)
         stepTimer_->start();  // from this step
-    if (shownStop_) {
-        // Its decode stops at the next scanline; its memory comes back with its ending.
-        shownStop_->store(true);
-        shownStop_.reset();
-    }
-    if (graphic_) {
-        // The picture just left stays ready for a step back.
-        if (worker_ && !path_.empty() && path_ != path && graphic_->complete()) {
-            for (auto& gone : ready_.keep(path_, std::move(graphic_)))
-                recycle(std::move(gone));
-        } else {
-            recycle(std::move(graphic_));
-        }
-    }
-    auto* jpeg = dynamic_cast<JpegGraphic*>(graphic.get());
-    if (jpeg && !jpeg->decoded() && !jpeg->decodingElsewhere())
-        jpeg->offerPixelMemory(sparePixels_.take());
-    graphic_ = std::move(graphic);
-    path_ = std::move(path);
+    // Its decode stops at the next scanline; its memory comes back with its ending.
+    cache_.stopShown();
+    if (auto* jpeg = dynamic_cast<JpegGraphic*>(graphic.get()); jpeg && !jpeg->decoded())
+        jpeg->usePool(&cache_.pool());
+    std::unique_ptr<Graphic> left = std::exchange(graphic_, std::move(graphic));
+    const std::string leftPath = std::exchange(path_, std::move(path));
+    // The picture just left stays for a step back.
+    if (left && !leftPath.empty() && leftPath != path_ && left->complete())
+        cache_.keep(leftPath, std::move(left));
+    else
+        cache_.giveBack(std::move(left));
     if (changeNotice_)
         changeNotice_();
 }

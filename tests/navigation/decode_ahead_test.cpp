@@ -50,10 +50,10 @@ TEST(DecodeAhead, AfterARestTheNextPictureIsCompleteAtItsLoadAndTheOneLeftStaysR
     Picture& picture = form.Image1->picture();
 
     form.ToolButton4->click();  // a
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.isReady(b); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.cache().isComplete(b); }, 30000));
     form.ToolButton4->click();  // b
     EXPECT_TRUE(picture.settled());  // complete before its first paint
-    EXPECT_TRUE(picture.isReady(a));  // for a step back
+    EXPECT_TRUE(picture.cache().isComplete(a));  // for a step back
     ShownMainWindow::settle();
     EXPECT_TRUE(closeColour(shownColour(form), Qt::blue));
     form.ToolButton3->click();  // back to a
@@ -84,9 +84,10 @@ TEST(DecodeAhead, ANeighbourThatFailsSaysNothingUntilTheUserStepsThereThenOnce)
     Picture& picture = form.Image1->picture();
 
     form.ToolButton4->click();  // a; b is tried ahead and fails
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture.preparingAhead() && form.FileListBox1->itemIndex() == 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.cache().state(folder.file("b.jpg")) == DecodeState::Failed; }, 30000));
     QTest::qWait(300);
-    EXPECT_FALSE(picture.isReady(folder.file("b.jpg")));
+    EXPECT_EQ(form.FileListBox1->itemIndex(), 0);
+    EXPECT_FALSE(picture.cache().isComplete(folder.file("b.jpg")));
     EXPECT_TRUE(window.boxes().empty());
 
     form.ToolButton4->click();  // b
@@ -111,14 +112,14 @@ TEST(DecodeAhead, LeavingTheFolderWhileDecodingAheadKeepsNothingOfIt)
     Picture& picture = form.Image1->picture();
 
     form.ToolButton4->click();  // a
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.preparingAhead(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.cache().decodingAhead(); }, 30000));
     form.DirectoryListBox1->openEntry(rowOf(*form.DirectoryListBox1, "other"));
     form.DirectoryListBox1Click(form.DirectoryListBox1);
     ASSERT_NE(form.FileListBox1->directory(), folder.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture.preparingAhead(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture.cache().decodingAhead(); }, 30000));
     QTest::qWait(300);
-    EXPECT_FALSE(picture.isReady(slow));
-    EXPECT_FALSE(picture.isReady(folder.file("a.jpg")));
+    EXPECT_FALSE(picture.cache().isComplete(slow));
+    EXPECT_FALSE(picture.cache().isComplete(folder.file("a.jpg")));
     EXPECT_TRUE(window.boxes().empty());
 }
 

@@ -139,7 +139,9 @@ TEST_F(NavigationTest, LastRightAfterStartThenTheWheelAwayShowsThePrevious)
     EXPECT_TRUE(window.boxes().empty());
 }
 
-TEST_F(NavigationTest, ABrokenFifthKeepsTheFourthOnDisplayAndNextThenRunsOffTheList)
+// A failed load leaves the picture as it was, but the buttons and the wheel's edge flags follow the
+// selection: nothing enabled may ask for a position that does not exist.
+TEST_F(NavigationTest, ABrokenFifthKeepsTheFourthOnDisplayAndLeavesNoWayOffTheList)
 {
     makeFolder(4);
     folder.write("p5.jpg", std::string("BM this is no JPEG"));
@@ -147,6 +149,7 @@ TEST_F(NavigationTest, ABrokenFifthKeepsTheFourthOnDisplayAndNextThenRunsOffTheL
     TForm1& form = window.form();
     press(form.ToolButton5);  // shows nothing: the last is the broken one
     ASSERT_EQ(window.boxes().size(), 1u);
+    expectButtons(form, true, true, false, false);
     window.clearBoxes();
     QTest::mouseClick(form.FileListBox1->viewport(), Qt::LeftButton, {},
                       form.FileListBox1->visualItemRect(form.FileListBox1->item(3)).center());
@@ -159,12 +162,17 @@ TEST_F(NavigationTest, ABrokenFifthKeepsTheFourthOnDisplayAndNextThenRunsOffTheL
     EXPECT_EQ(form.FileListBox1->itemIndex(), 4);
     EXPECT_EQ(form.Label1->text(), QStringLiteral("x: 46"));
     EXPECT_EQ(form.Image1->size(), QSize(46, 33));
-    expectButtons(form, true, true, true, true);
+    expectButtons(form, true, true, false, false);
+    EXPECT_TRUE(AtLast);
+    EXPECT_FALSE(AtFirst);
 
     window.clearBoxes();
-    press(form.ToolButton4);
-    ASSERT_EQ(window.boxes().size(), 1u);
-    EXPECT_EQ(window.boxes()[0].text, QStringLiteral("List index out of bounds (5)"));
+    ShownMainWindow::turnWheel(form.Image1, -120);  // down: there is nothing after the fifth
+    EXPECT_TRUE(window.boxes().empty());
+    EXPECT_EQ(form.FileListBox1->itemIndex(), 4);
+    press(form.ToolButton3);  // the fourth again
+    EXPECT_TRUE(window.boxes().empty());
+    expectShowing(window, 3);
 }
 
 TEST_F(NavigationTest, ArrowKeysHomeAndEndInTheFileListShowEachPicture)

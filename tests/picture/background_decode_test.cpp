@@ -2,7 +2,7 @@
 // so far, a new load leaves nothing of the decode it stopped, a failure is reported once, and files
 // made ready ahead are shown only while they still hold the bytes that were decoded.
 
-#include "picture/jpeg/jpeg_test_support.h"
+#include "picture/decode_test_support.h"
 #include "picture/format_table.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/picture.h"
@@ -24,26 +24,11 @@
 namespace vizorel::test {
 namespace {
 
-// Lets the event loop run until `done`, for at most a minute.
-bool waitFor(const std::function<bool()>& done)
+// The file's decode ahead has read it and is decoding it.
+bool decodingPastItsRead(const Picture& picture, const std::string& path)
 {
-    QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// A greyscale file claiming `side` x `side` pixels with the data of 16 x 16: libjpeg decodes every
-// row, slowly enough to be caught running.
-Bytes slowJpeg(std::uint16_t side)
-{
-    Encoding grey;
-    grey.space = Encoding::Space::Grey;
-    grey.sample = [](int, int) { return std::vector<std::uint8_t>{200}; };
-    return withSize(encodeJpeg(grey), side, side);
+    const std::shared_ptr<FileDecode> decode = picture.cache().find(path);
+    return decode && decode->state() == DecodeState::Decoding && decode->jpegDecoding();
 }
 
 class BackgroundDecode : public testing::Test {
@@ -52,15 +37,7 @@ protected:
     {
         registerJpegFormats();
         picture_.setChangeNotice([] {});
-        picture_.decodeInBackground([this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Failure& f) {
-                failures_.push_back(f.message());
-            } catch (...) {
-                failures_.push_back("?");
-            }
-        }, [this] { ++settled_; });
+        picture_.decodeOnThread(keepFailures(failures_), [this] { ++settled_; });
     }
 
     // What a paint of the whole picture shows now.
@@ -157,12 +134,51 @@ TEST_F(BackgroundDecode, AFailureIsReportedOnceWithTheTextOfADecodeAtTheDraw)
     EXPECT_EQ(picture_.width(), atTheDraw.width());
 }
 
+TEST_F(BackgroundDecode, ALargeJpegPassedOverBeforeItsDecodeEndsNeverReportsItsFailure)
+{
+    // Slow, and fatal only once every row has been decoded: a second scan in a single-scan file.
+    const Bytes slow = slowJpeg(12000);
+    const auto scan = static_cast<std::ptrdiff_t>(findMarker(slow, 0xDA));
+    const auto end = static_cast<std::ptrdiff_t>(findMarker(slow, 0xD9));
+    Bytes broken(slow.begin(), slow.begin() + end);
+    broken.insert(broken.end(), slow.begin() + scan, slow.end());
+    const std::string path = folder_.write("broken.jpg", broken);
+    const std::string blue = writeJpeg(folder_.file("blue.jpg"), 800, 600, Qt::blue);
+
+    // Rested on, it says why it fails.
+    picture_.loadFromFile(path);
+    drawn();
+    ASSERT_TRUE(waitFor([&] { return picture_.settled(); }));
+    ASSERT_EQ(failures_.size(), 1u);
+    failures_.clear();
+
+    // Passed over, it says nothing: the user has moved on, and a box about a picture no longer
+    // shown would only be in the way.
+    picture_.loadFromFile(blue);
+    picture_.loadFromFile(path);
+    QImage corner(64, 64, QImage::Format_RGB32);
+    {
+        QPainter painter(&corner);
+        picture_.draw(painter, {0, 0}, corner.rect());
+    }
+    ASSERT_FALSE(picture_.settled());
+    picture_.loadFromFile(blue);
+    // Painted again and again, as the control would be, until the stopped decode has ended too.
+    ASSERT_TRUE(waitFor([&] {
+        drawn();
+        return picture_.settled() && picture_.cache().idle();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failures_.empty());
+    EXPECT_TRUE(closeColour(drawn().pixelColor(400, 300), Qt::blue));
+}
+
 TEST_F(BackgroundDecode, AFileMadeReadyIsShownAtOnceWhileItHoldsTheSameBytes)
 {
     const std::string red = writeJpeg(folder_.file("red.jpg"), 800, 600, Qt::red);
-    picture_.prepareAhead({red});
-    ASSERT_TRUE(waitFor([&] { return !picture_.preparingAhead(); }));
-    ASSERT_TRUE(picture_.isReady(red));
+    picture_.cache().decodeAhead({red});
+    ASSERT_TRUE(waitFor([&] { return !picture_.cache().decodingAhead(); }));
+    ASSERT_TRUE(picture_.cache().isComplete(red));
     picture_.loadFromFile(red);
     EXPECT_TRUE(picture_.settled());  // complete before any draw
     EXPECT_TRUE(closeColour(drawn().pixelColor(400, 300), Qt::red));
@@ -172,9 +188,9 @@ TEST_F(BackgroundDecode, AFileChangedAfterItWasMadeReadyShowsItsNewBytes)
 {
     // The same size and name, and written at once: only the bytes tell.
     const std::string path = writeJpeg(folder_.file("photo.jpg"), 800, 600, Qt::red);
-    picture_.prepareAhead({path});
-    ASSERT_TRUE(waitFor([&] { return !picture_.preparingAhead(); }));
-    ASSERT_TRUE(picture_.isReady(path));
+    picture_.cache().decodeAhead({path});
+    ASSERT_TRUE(waitFor([&] { return !picture_.cache().decodingAhead(); }));
+    ASSERT_TRUE(picture_.cache().isComplete(path));
     const auto stamp = std::filesystem::last_write_time(path);
     writeJpeg(path, 800, 600, Qt::green);
     std::filesystem::last_write_time(path, stamp);
@@ -189,28 +205,28 @@ TEST_F(BackgroundDecode, AFileChangedAfterItWasMadeReadyShowsItsNewBytes)
 TEST_F(BackgroundDecode, ALoadOfTheFileBeingMadeReadyTakesOverItsDecode)
 {
     const std::string slow = folder_.write("slow.jpg", slowJpeg(12000));
-    picture_.prepareAhead({slow});
-    ASSERT_TRUE(waitFor([&] { return picture_.decodingAhead(); }));
+    picture_.cache().decodeAhead({slow});
+    ASSERT_TRUE(waitFor([&] { return decodingPastItsRead(picture_, slow); }));
     picture_.loadFromFile(slow);
     const auto* jpeg = dynamic_cast<const JpegGraphic*>(picture_.graphic());
     ASSERT_TRUE(jpeg);
-    EXPECT_TRUE(jpeg->decodingElsewhere());  // before any draw: the decode ahead goes on
+    EXPECT_TRUE(jpeg->decodingOnThread());  // before any draw: the decode ahead goes on
     ASSERT_TRUE(waitFor([&] { return picture_.settled(); }));
     EXPECT_EQ(settled_, 1);
     EXPECT_TRUE(closeColour(drawn().pixelColor(4, 4), QColor(200, 200, 200)));
-    EXPECT_FALSE(picture_.isReady(slow));
+    EXPECT_FALSE(picture_.cache().isComplete(slow));
     EXPECT_TRUE(failures_.empty());
 }
 
 TEST_F(BackgroundDecode, ALoadOfAFileChangedWhileBeingMadeReadyDecodesItsNewBytes)
 {
     const std::string path = folder_.write("photo.jpg", slowJpeg(12000));
-    picture_.prepareAhead({path});
-    ASSERT_TRUE(waitFor([&] { return picture_.decodingAhead(); }));
+    picture_.cache().decodeAhead({path});
+    ASSERT_TRUE(waitFor([&] { return decodingPastItsRead(picture_, path); }));
     writeJpeg(path, 800, 600, Qt::green);
     picture_.loadFromFile(path);
     drawn();
-    ASSERT_TRUE(waitFor([&] { return picture_.settled() && !picture_.preparingAhead(); }));
+    ASSERT_TRUE(waitFor([&] { return picture_.settled() && !picture_.cache().decodingAhead(); }));
     EXPECT_EQ(picture_.width(), 800);
     EXPECT_TRUE(closeColour(drawn().pixelColor(400, 300), Qt::green));
     EXPECT_TRUE(failures_.empty());
@@ -220,10 +236,10 @@ TEST_F(BackgroundDecode, AFileThatFailsAheadIsNotReadyAndSaysNothing)
 {
     const std::string broken = folder_.write("broken.jpg", withSize(smallJpeg(), 0, 16));
     const std::string good = writeJpeg(folder_.file("good.jpg"), 640, 480, Qt::red);
-    picture_.prepareAhead({broken, good});
-    ASSERT_TRUE(waitFor([&] { return !picture_.preparingAhead(); }));
-    EXPECT_FALSE(picture_.isReady(broken));
-    EXPECT_TRUE(picture_.isReady(good));
+    picture_.cache().decodeAhead({broken, good});
+    ASSERT_TRUE(waitFor([&] { return !picture_.cache().decodingAhead(); }));
+    EXPECT_FALSE(picture_.cache().isComplete(broken));
+    EXPECT_TRUE(picture_.cache().isComplete(good));
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(settled_, 0);
 }
@@ -231,11 +247,11 @@ TEST_F(BackgroundDecode, AFileThatFailsAheadIsNotReadyAndSaysNothing)
 TEST_F(BackgroundDecode, ForgettingWhileDecodingAheadKeepsNothing)
 {
     const std::string slow = folder_.write("slow.jpg", slowJpeg(12000));
-    picture_.prepareAhead({slow});
-    ASSERT_TRUE(picture_.preparingAhead());
-    picture_.forgetAhead();
-    ASSERT_TRUE(waitFor([&] { return !picture_.preparingAhead(); }));
-    EXPECT_FALSE(picture_.isReady(slow));
+    picture_.cache().decodeAhead({slow});
+    ASSERT_TRUE(picture_.cache().decodingAhead());
+    picture_.cache().forget();
+    ASSERT_TRUE(waitFor([&] { return !picture_.cache().decodingAhead(); }));
+    EXPECT_FALSE(picture_.cache().isComplete(slow));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ struct ReadCase {
     std::size_t fileSize;
     std::size_t skipFirst;   // read before the large read
     std::size_t claimedSize;  // what the source was told the file holds
+    bool stoppable = false;   // given a stop flag, never set
 };
 
 class FileSourceRead : public testing::TestWithParam<ReadCase> {};
@@ -43,7 +45,8 @@ TEST_P(FileSourceRead, GivesEveryByteInItsPlaceAndNoMore)
     const std::string path = folder.write("file", bytes);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    FileSource source(fd, c.claimedSize);
+    const std::atomic<bool> stop{false};
+    FileSource source(fd, c.claimedSize, c.stoppable ? &stop : nullptr);
     std::vector<unsigned char> first(c.skipFirst);
     source.read(first.data(), first.size());
     std::vector<unsigned char> rest(c.claimedSize - c.skipFirst, 0xAB);
@@ -60,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Reads, FileSourceRead, testing::Values(
     ReadCase{"Small", 1000, 10, 1000},
     ReadCase{"LargeAfterAHeader", (40u << 20) + 12345, 54, (40u << 20) + 12345},
     ReadCase{"LargeShrunkInItsSecondPiece", (25u << 20) + 7, 54, 40u << 20},
-    ReadCase{"LargeShrunkInItsLastPiece", (39u << 20) + 3, 0, 40u << 20}),
+    ReadCase{"LargeShrunkInItsLastPiece", (39u << 20) + 3, 0, 40u << 20},
+    ReadCase{"StoppableLargeAfterAHeader", (70u << 20) + 12345, 54, (70u << 20) + 12345, true},
+    ReadCase{"StoppableLargeShrunk", (45u << 20) + 7, 54, 70u << 20, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileSourceRead, AShrunkFileFailsAWholeRead)
@@ -72,6 +77,21 @@ TEST(FileSourceRead, AShrunkFileFailsAWholeRead)
     FileSource source(fd, 32u << 20);
     std::vector<unsigned char> all(32u << 20);
     EXPECT_THROW(source.read(all.data(), all.size()), EReadError);
+    close(fd);
+}
+
+TEST(FileSourceRead, AReadWhoseStopIsSetFailsBeforeReadingAnything)
+{
+    TempFolder folder;
+    const std::string path = folder.write("file", pattern(40u << 20));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::atomic<bool> stop{true};
+    FileSource source(fd, 40u << 20, &stop);
+    std::vector<unsigned char> all(40u << 20);
+    EXPECT_THROW(source.read(all.data(), all.size()), EReadError);
+    EXPECT_EQ(source.remaining(), 40u << 20);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
     close(fd);
 }
 

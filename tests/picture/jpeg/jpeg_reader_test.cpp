@@ -3,6 +3,7 @@
 
 #include "bench/jpeg_photo.h"
 #include "picture/jpeg/jpeg_test_support.h"
+#include "picture/memory_pool.h"
 #include "support/temp_folder.h"
 
 #include <QPainter>
@@ -408,7 +409,9 @@ TEST_P(JpegComponentCount, OnlyCountsThatCanBeShownDecodeAndNothingStaleIsShown)
         graphic = loadJpeg(bytes);
     }
     ASSERT_TRUE(graphic);
-    graphic->offerPixelMemory(previous->releaseMemory().pixels);
+    MemoryPool pool;
+    pool.give(previous->releaseMemory().pixels);
+    graphic->usePool(&pool);
     previous.reset();
 
     const std::string failure = failureOf([&] { graphic->decode(); });
@@ -454,7 +457,9 @@ TEST(JpegPixelMemory, NextPictureOfTheSameSizeDecodesIntoTheMemoryOfTheOneItRepl
     const QImage expected = first->image().copy();
 
     auto second = loadJpeg(bytes);
-    second->offerPixelMemory(first->releaseMemory().pixels);
+    MemoryPool pool;
+    pool.give(first->releaseMemory().pixels);
+    second->usePool(&pool);
     first.reset();
     second->decode();
     EXPECT_EQ(second->image().constBits(), pixels);
@@ -472,7 +477,9 @@ TEST(JpegPixelMemory, MuchLargerMemoryIsNotKept)
     const uchar* pixels = first->image().constBits();
 
     auto second = loadJpeg(smallJpeg());
-    second->offerPixelMemory(first->releaseMemory().pixels);
+    MemoryPool pool;
+    pool.give(first->releaseMemory().pixels);
+    second->usePool(&pool);
     second->decode();
     EXPECT_NE(second->image().constBits(), pixels);
     EXPECT_EQ(second->image().size(), QSize(16, 16));
