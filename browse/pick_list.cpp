@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -194,6 +195,15 @@ void PickList::mouseDoubleClickEvent(QMouseEvent* event)
     if (row != selectedRow())
         userSelects(row);
     openHighlighted();
+}
+
+void PickList::resizeEvent(QResizeEvent* event)
+{
+    // The base updates the scroll range at once, which also fills a grown list from its top.
+    QListWidget::resizeEvent(event);
+    const int row = selectedRow();
+    if (row >= 0)
+        scrollToItem(item(row));
 }
 
 }  // namespace vizorel

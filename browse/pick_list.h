@@ -50,6 +50,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Grown, the list shows as many entries as fit from its top; grown or shrunk, the highlighted
+    // entry stays in view.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The user moved the highlight to `row` (clamped into the list); reports the click.

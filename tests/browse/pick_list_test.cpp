@@ -3,6 +3,8 @@
 
 #include "support/case_name.h"
 
+#include <QApplication>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -225,6 +227,48 @@ TEST(PickListEmpty, KeysAndClicksOnAnEmptyListReportNothing)
     EXPECT_EQ(list.selectedRow(), -1);
     EXPECT_EQ(clicks.count(), 0);
 }
+
+struct ResizeCase {
+    const char* what;
+    int rowsBefore;   // rows the list's height shows
+    int highlighted;  // -1: none
+    int rowsAfter;
+    int topAfter;     // the first entry shown
+};
+
+class PickListResized : public testing::TestWithParam<ResizeCase> {};
+
+// 17 entries of 13 pixels.
+TEST_P(PickListResized, ShowsWhatFitsFromTheTopWithTheHighlightInView)
+{
+    const ResizeCase& c = GetParam();
+    PickList list;
+    list.setItemHeight(13);
+    const auto heightFor = [&](int rows) { return 13 * rows + 2 * list.frameWidth(); };
+    list.resize(145, heightFor(c.rowsBefore));
+    for (int row = 0; row < 17; ++row)
+        list.addItem(QString("entry%1.jpg").arg(row, 2, 10, QChar('0')));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.selectRow(c.highlighted);
+
+    list.resize(145, heightFor(c.rowsAfter));
+    QApplication::processEvents();
+
+    EXPECT_EQ(list.indexAt(QPoint(2, 2)).row(), c.topAfter);
+    if (c.highlighted >= 0) {
+        EXPECT_TRUE(list.viewport()->rect().contains(list.visualItemRect(list.item(c.highlighted))))
+            << "the highlighted entry is out of view";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PickListResized, testing::Values(
+    ResizeCase{"shrunk with the last entry highlighted", 17, 16, 10, 7},
+    ResizeCase{"shrunk with an entry near the top highlighted", 17, 3, 5, 0},
+    ResizeCase{"shrunk with nothing highlighted", 17, -1, 5, 0},
+    ResizeCase{"grown to hold every entry", 10, 16, 20, 0},
+    ResizeCase{"grown a little at the end", 5, 16, 10, 7}),
+    test::caseName<ResizeCase>);
 
 TEST(PickListHeight, EveryEntryTakesTheItemHeight)
 {
