@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -108,6 +109,11 @@ int PickList::rowAt(const QPoint& position) const
     return index.isValid() ? index.row() : -1;
 }
 
+bool PickList::rowInView(int row) const
+{
+    return row >= 0 && row < count() && viewport()->rect().contains(visualItemRect(item(row)));
+}
+
 void PickList::keyboardSearch(const QString& search)
 {
     typeAhead_.type(search, clock_());
@@ -203,6 +209,15 @@ void PickList::resizeEvent(QResizeEvent* event)
     QListWidget::resizeEvent(event);
     const int row = selectedRow();
     if (row >= 0)
+        scrollToItem(item(row));
+}
+
+void PickList::wheelEvent(QWheelEvent* event)
+{
+    const int row = selectedRow();
+    const bool inView = rowInView(row);
+    QListWidget::wheelEvent(event);
+    if (inView && !rowInView(row))
         scrollToItem(item(row));
 }
 

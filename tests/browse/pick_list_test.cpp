@@ -5,8 +5,10 @@
 
 #include <QApplication>
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -227,6 +229,43 @@ TEST(PickListEmpty, KeysAndClicksOnAnEmptyListReportNothing)
     EXPECT_EQ(list.selectedRow(), -1);
     EXPECT_EQ(clicks.count(), 0);
 }
+
+struct WheelCase {
+    const char* what;
+    int highlighted;  // -1: none
+    int topBefore;    // the first entry shown
+    int notches;      // negative: toward the user, down the list
+    int topAfter;
+};
+
+class PickListWheel : public PickListTest, public testing::WithParamInterface<WheelCase> {};
+
+// Five rows in view; a notch scrolls three.
+TEST_P(PickListWheel, ScrollsOnlyAsFarAsKeepsTheHighlightInView)
+{
+    const WheelCase& c = GetParam();
+    list.selectRow(c.highlighted);
+    list.verticalScrollBar()->setValue(c.topBefore);
+    ASSERT_EQ(list.indexAt(QPoint(2, 2)).row(), c.topBefore);
+
+    const QPointF centre(list.viewport()->width() / 2.0, list.viewport()->height() / 2.0);
+    QWheelEvent turn(centre, list.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120 * c.notches), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list.viewport(), &turn);
+
+    EXPECT_EQ(list.indexAt(QPoint(2, 2)).row(), c.topAfter);
+    EXPECT_EQ(list.selectedRow(), c.highlighted);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, PickListWheel, testing::Values(
+    WheelCase{"nothing highlighted", -1, 0, -1, 3},
+    WheelCase{"the highlight stays in view", 4, 0, -1, 3},
+    WheelCase{"the highlight at the top holds the list", 0, 0, -1, 0},
+    WheelCase{"the highlight near the top stops it part way", 1, 0, -2, 1},
+    WheelCase{"up, the highlight near the bottom stops it part way", 12, 10, 1, 8},
+    WheelCase{"a highlight out of view holds nothing", 0, 10, -1, 13}),
+    test::caseName<WheelCase>);
 
 struct ResizeCase {
     const char* what;
