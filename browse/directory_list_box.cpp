@@ -47,6 +47,9 @@ public:
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(list_->itemHeight());
+        // The indent is part of the width an entry needs: a name it pushes past the edge is cut off.
+        if (const FolderEntry* entry = entryAt(index))
+            size.rwidth() += indentPerLevel * entry->depth;
         return size;
     }
 
