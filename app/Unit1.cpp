@@ -150,6 +150,7 @@ void TForm1::bindEvents()
     bindHandler(this, DriveComboBox1, &vizorel::TDriveComboBox::changed, &TForm1::DriveComboBox1Change);
     bindHandler(this, DirectoryListBox1, &vizorel::TDirectoryListBox::openRequested, &TForm1::DirectoryListBox1Open);
     bindHandler(this, DirectoryListBox1, &vizorel::PickList::clickReported, &TForm1::DirectoryListBox1Click);
+    bindHandler(this, DirectoryListBox1, &vizorel::TDirectoryListBox::directoryChanged, &TForm1::DirectoryListBox1Change);
     bindHandler(this, FileListBox1, &vizorel::PickList::clickReported, &TForm1::FileListBox1Click);
     bindHandler(this, ToolButton2, &QToolButton::clicked, &TForm1::ToolButton2Click);
     bindHandler(this, ToolButton3, &QToolButton::clicked, &TForm1::ToolButton3Click);

@@ -207,6 +207,7 @@ void TDirectoryListBox::moveTo(const std::string& target)
     directory_ = currentDirectory();
     arrived();
     build();
+    emit directoryChanged();
 }
 
 void TDirectoryListBox::mousePressEvent(QMouseEvent* event)

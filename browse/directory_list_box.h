@@ -60,6 +60,8 @@ public:
 signals:
     // Enter, or a double click, on the highlighted entry.
     void openRequested();
+    // The list moved to another folder (an opening, a drive chosen) and shows it.
+    void directoryChanged();
     // Around the handling of a mouse press, which may be the first of a double click: a failure box
     // shown in between would take the second press, so whoever shows failures holds them back.
     void pressBegins();

@@ -1,5 +1,5 @@
 // The handlers of the left column: drive selector to folder list, an opening in the folder list,
-// folder list to file list.
+// folder list to file list, on a click and whenever the folder list moves.
 
 #include "app/Unit1.h"
 
@@ -23,6 +23,12 @@ void TForm1::DriveComboBox1Change(QObject* /*Sender*/)
 void TForm1::DirectoryListBox1Open(QObject* /*Sender*/)
 {
     DirectoryListBox1->openEntry(DirectoryListBox1->selectedRow());
+}
+
+void TForm1::DirectoryListBox1Change(QObject* Sender)
+{
+    // A file list still showing the folder left would not be the folder list's.
+    DirectoryListBox1Click(Sender);
 }
 
 void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)
