@@ -206,6 +206,9 @@ void TForm1::createListWindows()
     RefreshAfterStartFolderRead();
     if (startFolderFailure_)
         throw vizorel::EInOutError(*std::exchange(startFolderFailure_, std::nullopt));
+    // What the lists read of a folder whose listing failed part-way is shown by now.
+    DirectoryListBox1->raiseReadingFailure();
+    FileListBox1->raiseReadingFailure();
 }
 
 void TForm1::placeOnWorkArea()

@@ -3,6 +3,7 @@
 #include "platform/current_directory.h"
 #include "platform/failure.h"
 #include "platform/locale_order.h"
+#include "platform/os_error.h"
 #include "platform/subfolders.h"
 #include "platform/volume_table.h"
 #include "platform/volumes.h"
@@ -11,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 namespace vizorel {
 
@@ -194,6 +196,12 @@ void TDirectoryListBox::openEntry(int row)
     moveTo(entryTarget(directory_, entries_, row));
 }
 
+void TDirectoryListBox::raiseReadingFailure()
+{
+    if (const int failure = std::exchange(readingFailure_, 0))
+        throw EInOutError(inOutErrorMessage(failure));
+}
+
 void TDirectoryListBox::openHighlighted()
 {
     emit openRequested();
@@ -223,7 +231,7 @@ void TDirectoryListBox::build()
 {
     created_ = true;
     distinguishesCase_ = volumeDistinguishesCase(fileSystemTypeOf(directory_));
-    const std::vector<std::string_view> subfolders = sortedSubfolders(directory_, subfolderBytes_);
+    const std::vector<std::string_view> subfolders = sortedSubfolders(directory_, subfolderBytes_, &readingFailure_);
     clearTypeAhead();
     showRows(folderEntries(directory_, {}), subfolders);
     // Rewritten in place, the rows would keep the earlier build's scroll position.

@@ -18,11 +18,13 @@ void TForm1::DriveComboBox1Change(QObject* /*Sender*/)
     const vizorel::TDriveComboBox::ReportScope report(*DriveComboBox1);
     DirectoryListBox1->setDrive(DriveComboBox1->drive());
     DirectoryListBox1->reread();
+    DirectoryListBox1->raiseReadingFailure();
 }
 
 void TForm1::DirectoryListBox1Open(QObject* /*Sender*/)
 {
     DirectoryListBox1->openEntry(DirectoryListBox1->selectedRow());
+    DirectoryListBox1->raiseReadingFailure();
 }
 
 void TForm1::DirectoryListBox1Change(QObject* Sender)
@@ -44,4 +46,5 @@ void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)
     ToolButton4->setEnabled(true);
     ToolButton5->setEnabled(true);
     RefreshAfterLoad();
+    FileListBox1->raiseReadingFailure();
 }

@@ -17,6 +17,7 @@
 #include "platform/volumes.h"
 #include "resources/images.h"
 #include "support/case_name.h"
+#include "support/failing_listing.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
 #include "support/start_state.h"
@@ -29,6 +30,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -225,6 +228,102 @@ TEST_F(FolderHandlersTest, ADoubleClickLeavesAVanishedFolderAndItsBoxStillComes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.boxes().empty(); }));
     ASSERT_EQ(window.boxes().size(), 1u);
     EXPECT_EQ(window.boxes()[0].text, "File not found.");
+}
+
+// A folder of ten pictures and ten subfolders whose listing fails part-way, as on a failing disk.
+class CutListingTest : public FolderHandlersTest {
+protected:
+    CutListingTest()
+    {
+        tree.makeFolder("disk");
+        for (int i = 0; i < 10; ++i) {
+            test::writeJpeg(tree.file("disk/p" + std::to_string(i) + ".jpg"), 8, 8, Qt::blue);
+            tree.makeFolder("disk/sub" + std::to_string(i));
+        }
+    }
+
+    // Of the names the last listing handed out, those beginning with `prefix`, sorted.
+    static std::vector<std::string> given(const test::FailingListing& listing, const char* prefix)
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : listing.namesGiven()) {
+            if (name.starts_with(prefix))
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::vector<std::string> subfolderNames(const TDirectoryListBox& folders)
+    {
+        std::vector<std::string> names;
+        for (const FolderEntry& entry : folders.entries()) {
+            if (entry.kind == FolderEntryKind::Subfolder)
+                names.push_back(entry.name);
+        }
+        return names;
+    }
+};
+
+// The file list shows what was read, the buttons follow it, and the box gives the system's reason.
+TEST_F(CutListingTest, AClickRereadingAFolderThatFailsShowsWhatWasReadAndWhy)
+{
+    ShownMainWindow window(tree.file("disk"));
+    TForm1& form = window.form();
+    ASSERT_EQ(form.FileListBox1->count(), 10);
+    QTest::mouseClick(form.ToolButton5, Qt::LeftButton);  // the last of ten
+    ASSERT_EQ(form.FileListBox1->itemIndex(), 9);
+
+    const test::FailingListing listing(tree.file("disk"), 6, EIO);
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, folders.selectedRow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.boxes().empty(); }));
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "I/O error 5.");
+    const std::vector<std::string> read = given(listing, "p");
+    EXPECT_LT(read.size(), 10u);
+    EXPECT_EQ(fileNames(form), read);
+    EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
+    const bool any = !read.empty();
+    EXPECT_EQ(buttonsOf(form), (Buttons{any, false, any, any}));
+    EXPECT_TRUE(AtFirst);
+    EXPECT_EQ(AtLast, !any);
+}
+
+TEST_F(CutListingTest, StartedInAFolderThatFailsShowsWhatWasReadAndWhy)
+{
+    std::optional<test::FailingListing> listing;
+    ShownMainWindow window(tree.file("disk"), [&] { listing.emplace(tree.file("disk"), 8, EIO); });
+    TForm1& form = window.form();
+    ASSERT_EQ(listing->listings(), 2) << "the folder list's listing, then the file list's";
+    // Each list says that its reading was cut short.
+    ASSERT_EQ(window.boxes().size(), 2u);
+    for (const FailureBox& box : window.boxes())
+        EXPECT_EQ(box.text, "I/O error 5.");
+    const std::vector<std::string> read = given(*listing, "p");
+    EXPECT_EQ(fileNames(form), read);
+    EXPECT_LT(subfolderNames(*form.DirectoryListBox1).size(), 10u);
+    EXPECT_EQ(buttonsOf(form), (Buttons{false, false, !read.empty(), !read.empty()}));
+}
+
+TEST_F(CutListingTest, OpeningAFolderThatFailsShowsWhatBothListsReadAndWhy)
+{
+    ShownMainWindow window(tree.path());
+    TForm1& form = window.form();
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    const test::FailingListing listing(tree.file("disk"), 8, EIO);
+    folders.setFocus();
+    folders.selectRow(rowOf(folders, "disk"));
+    QTest::keyClick(&folders, Qt::Key_Return);
+
+    EXPECT_EQ(folders.directory(), fs::canonical(tree.file("disk")).string());
+    EXPECT_LT(subfolderNames(folders).size(), 10u);
+    EXPECT_EQ(form.FileListBox1->directory(), folders.directory());
+    EXPECT_EQ(fileNames(form), given(listing, "p"));
+    // Each list says that its reading was cut short.
+    ASSERT_EQ(window.boxes().size(), 2u);
+    for (const FailureBox& box : window.boxes())
+        EXPECT_EQ(box.text, "I/O error 5.");
 }
 
 // The drive that holds `folder` in the real mount table, which the folder list consults.
