@@ -136,19 +136,22 @@ TEST(StartPath, APictureInAFolderThatCannotBeListedShowsWithTheListEmptyAndTheBu
 
     const StartPath start = enterStartPath("locked/b.jpg");
     EXPECT_EQ(currentDirectory(), folder.file("locked"));
-    test::ShownMainWindow window(currentDirectory());
-    showStartPath(start);
-    window.settle();
-    TForm1& form = window.form();
-    EXPECT_TRUE(window.boxes().empty()) << window.boxes().front().text.toStdString();
-    EXPECT_EQ(form.FileListBox1->count(), 0);
-    EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
-    EXPECT_EQ(form.Image1->picture().width(), 24);
-    EXPECT_EQ(form.Image1->picture().height(), 18);
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("x: 24"));
-    EXPECT_EQ(form.Label2->text(), QStringLiteral("y: 18"));
-    for (QToolButton* button : {form.ToolButton2, form.ToolButton3, form.ToolButton4, form.ToolButton5})
-        EXPECT_FALSE(button->isEnabled());
+    {
+        // The window puts the process back in the folder it was built in when it goes.
+        test::ShownMainWindow window(currentDirectory());
+        showStartPath(start);
+        window.settle();
+        TForm1& form = window.form();
+        EXPECT_TRUE(window.boxes().empty()) << window.boxes().front().text.toStdString();
+        EXPECT_EQ(form.FileListBox1->count(), 0);
+        EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
+        EXPECT_EQ(form.Image1->picture().width(), 24);
+        EXPECT_EQ(form.Image1->picture().height(), 18);
+        EXPECT_EQ(form.Label1->text(), QStringLiteral("x: 24"));
+        EXPECT_EQ(form.Label2->text(), QStringLiteral("y: 18"));
+        for (QToolButton* button : {form.ToolButton2, form.ToolButton3, form.ToolButton4, form.ToolButton5})
+            EXPECT_FALSE(button->isEnabled());
+    }
     changeDirectory(previous);
 }
 

@@ -45,10 +45,20 @@ TEST(CutNameTip, OnlyACutOffNameShowsWholeAsATooltip)
 
 // The folder list indents its entries by their depth: a name that would fit the width unindented is
 // cut off once indented, and needs its tooltip as much as a long one.
+// Puts the process back where it was, whatever the test left.
+struct BackTo {
+    std::string folder = currentDirectory();
+    ~BackTo()
+    {
+        if (chdir(folder.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << folder;
+    }
+};
+
 TEST(CutNameTip, AFolderNameCutOffByItsIndentShowsWhole)
 {
-    const std::string previous = currentDirectory();
     test::TempFolder tree;
+    const BackTo back;
     tree.makeFolder("a");
     tree.makeFolder("a/b");
     // Its text, its icon and the indent of its depth are wider than the list; the text and the icon
@@ -74,7 +84,6 @@ TEST(CutNameTip, AFolderNameCutOffByItsIndentShowsWhole)
     // A tip once shown lingers a moment: the one that fits is asked first.
     EXPECT_EQ(tipOver(list, 6), QString());
     EXPECT_EQ(tipOver(list, 5), name);
-    ASSERT_EQ(chdir(previous.c_str()), 0);
 }
 
 }  // namespace
