@@ -242,18 +242,6 @@ protected:
         }
     }
 
-    // Of the names the last listing handed out, those beginning with `prefix`, sorted.
-    static std::vector<std::string> given(const test::FailingListing& listing, const char* prefix)
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : listing.namesGiven()) {
-            if (name.starts_with(prefix))
-                names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     static std::vector<std::string> subfolderNames(const TDirectoryListBox& folders)
     {
         std::vector<std::string> names;
@@ -280,7 +268,7 @@ TEST_F(CutListingTest, AClickRereadingAFolderThatFailsShowsWhatWasReadAndWhy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.boxes().empty(); }));
     ASSERT_EQ(window.boxes().size(), 1u);
     EXPECT_EQ(window.boxes()[0].text, "I/O error 5.");
-    const std::vector<std::string> read = given(listing, "p");
+    const std::vector<std::string> read = listing.namesGiven("p");
     EXPECT_LT(read.size(), 10u);
     EXPECT_EQ(fileNames(form), read);
     EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
@@ -300,7 +288,7 @@ TEST_F(CutListingTest, StartedInAFolderThatFailsShowsWhatWasReadAndWhy)
     ASSERT_EQ(window.boxes().size(), 2u);
     for (const FailureBox& box : window.boxes())
         EXPECT_EQ(box.text, "I/O error 5.");
-    const std::vector<std::string> read = given(*listing, "p");
+    const std::vector<std::string> read = listing->namesGiven("p");
     EXPECT_EQ(fileNames(form), read);
     EXPECT_LT(subfolderNames(*form.DirectoryListBox1).size(), 10u);
     EXPECT_EQ(buttonsOf(form), (Buttons{false, false, !read.empty(), !read.empty()}));
@@ -319,7 +307,7 @@ TEST_F(CutListingTest, OpeningAFolderThatFailsShowsWhatBothListsReadAndWhy)
     EXPECT_EQ(folders.directory(), fs::canonical(tree.file("disk")).string());
     EXPECT_LT(subfolderNames(folders).size(), 10u);
     EXPECT_EQ(form.FileListBox1->directory(), folders.directory());
-    EXPECT_EQ(fileNames(form), given(listing, "p"));
+    EXPECT_EQ(fileNames(form), listing.namesGiven("p"));
     // Each list says that its reading was cut short.
     ASSERT_EQ(window.boxes().size(), 2u);
     for (const FailureBox& box : window.boxes())

@@ -96,17 +96,6 @@ protected:
         }
     }
 
-    // The names of the kind wanted among those the listing handed out.
-    static std::vector<std::string> givenOf(const test::FailingListing& listing, const char* prefix)
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : listing.namesGiven()) {
-            if (name.starts_with(prefix))
-                names.push_back(name);
-        }
-        return sorted(names);
-    }
-
     test::TempFolder folder;
 };
 
@@ -118,7 +107,7 @@ TEST_P(CutListing, FilesReadUntilTheFailureAndItsErrno)
     int stoppedBy = -1;
     const std::vector<std::string> names = matchingFileNames(folder.path(), "*.jpg", &stoppedBy);
     EXPECT_EQ(stoppedBy, GetParam().stoppedBy);
-    EXPECT_EQ(sorted(names), givenOf(listing, "p"));
+    EXPECT_EQ(sorted(names), listing.namesGiven("p"));
     EXPECT_LE(static_cast<int>(names.size()), GetParam().entries);
 }
 
@@ -129,7 +118,7 @@ TEST_P(CutListing, SubfoldersReadUntilTheFailureAndItsErrno)
     std::string storage;
     const std::vector<std::string_view> names = sortedSubfolders(folder.path(), storage, &stoppedBy);
     EXPECT_EQ(stoppedBy, GetParam().stoppedBy);
-    EXPECT_EQ(sorted(std::vector<std::string>(names.begin(), names.end())), givenOf(listing, "sub"));
+    EXPECT_EQ(sorted(std::vector<std::string>(names.begin(), names.end())), listing.namesGiven("sub"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, CutListing, testing::Values(

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -56,6 +57,17 @@ FailingListing::FailingListing(const std::string& folder, int entries, int error
         throw std::runtime_error("no folder " + folder);
     device_ = status.st_dev;
     inode_ = status.st_ino;
+}
+
+std::vector<std::string> FailingListing::namesGiven(const std::string& prefix) const
+{
+    std::vector<std::string> names;
+    for (const std::string& name : given_) {
+        if (name.starts_with(prefix))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool FailingListing::isTheFolder(const char* path) const

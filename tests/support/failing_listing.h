@@ -22,6 +22,8 @@ public:
 
     // The names that the last listing of the folder handed out, in the order read.
     const std::vector<std::string>& namesGiven() const { return given_; }
+    // Those of them that begin with `prefix`, sorted.
+    std::vector<std::string> namesGiven(const std::string& prefix) const;
     // How many listings of the folder were opened.
     int listings() const { return listings_; }
 
