@@ -182,6 +182,7 @@ void TForm1::bindEvents()
     bindHandler(this, DriveComboBox1, &vizorel::TDriveComboBox::changed, &TForm1::DriveComboBox1Change);
     bindHandler(this, DirectoryListBox1, &vizorel::TDirectoryListBox::openRequested, &TForm1::DirectoryListBox1Open);
     bindHandler(this, DirectoryListBox1, &vizorel::PickList::clickReported, &TForm1::DirectoryListBox1Click);
+    bindHandler(this, DirectoryListBox1, &vizorel::TDirectoryListBox::directoryChanged, &TForm1::DirectoryListBox1Change);
     bindHandler(this, FileListBox1, &vizorel::PickList::clickReported, &TForm1::FileListBox1Click);
     bindHandler(this, ToolButton2, &QToolButton::clicked, &TForm1::ToolButton2Click);
     bindHandler(this, ToolButton3, &QToolButton::clicked, &TForm1::ToolButton3Click);
@@ -237,6 +238,9 @@ void TForm1::createListWindows()
     RefreshAfterStartFolderRead();
     if (startFolderFailure_)
         throw vizorel::EInOutError(*std::exchange(startFolderFailure_, std::nullopt));
+    // What the lists read of a folder whose listing failed part-way is shown by now.
+    DirectoryListBox1->raiseReadingFailure();
+    FileListBox1->raiseReadingFailure();
 }
 
 void TForm1::placeOnWorkArea()

@@ -67,6 +67,7 @@ public:
     void DriveComboBox1Change(QObject* Sender);    // browse/
     void DirectoryListBox1Click(QObject* Sender);  // browse/
     void DirectoryListBox1Open(QObject* Sender);   // browse/
+    void DirectoryListBox1Change(QObject* Sender); // browse/
     void FileListBox1Click(QObject* Sender);       // navigation/
     void ToolButton2Click(QObject* Sender);        // navigation/
     void ToolButton5Click(QObject* Sender);        // navigation/

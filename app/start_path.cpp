@@ -2,8 +2,10 @@
 
 #include "app/Unit1.h"
 #include "app/dispatch.h"
+#include "app/image_control.h"
 #include "browse/file_list_box.h"
 #include "picture/format_table.h"
+#include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
 #include "platform/failure.h"
 #include "platform/folder_entries.h"
@@ -81,9 +83,18 @@ void showStartPath(const StartPath& start)
             std::rethrow_exception(start.failure);
         if (start.fileName.empty())
             return;
+        TFileListBox& files = *Form1->FileListBox1;
         // The keys go where a click on the entry would have sent them, not to the drive selector.
-        Form1->FileListBox1->setFocus(Qt::OtherFocusReason);
-        Form1->FileListBox1->setItemIndex(Form1->FileListBox1->indexOf(start.fileName));
+        files.setFocus(Qt::OtherFocusReason);
+        const int row = files.indexOf(start.fileName);
+        if (row < 0) {
+            // A folder that can be entered but not listed: the picture given still shows, with
+            // nothing selected to step from.
+            Form1->Image1->picture().loadFromFile(joinPath(files.directory(), start.fileName));
+            RefreshAfterLoad();
+            return;
+        }
+        files.setItemIndex(row);
         Form1->FileListBox1Click(Form1->FileListBox1);
     });
 }

@@ -19,7 +19,8 @@ struct StartPath {
 StartPath enterStartPath(const std::string& path);
 
 // Once the main window's lists have read the folder: shows the failure, or selects the file's entry
-// and shows it as a click in the file list does. Through the dispatch, like every handler.
+// and shows it as a click in the file list does. A file the list does not hold (its folder cannot
+// be listed) is shown all the same, with nothing selected. Through the dispatch, like every handler.
 void showStartPath(const StartPath& start);
 
 }  // namespace vizorel

@@ -3,6 +3,7 @@
 #include "platform/current_directory.h"
 #include "platform/failure.h"
 #include "platform/locale_order.h"
+#include "platform/os_error.h"
 #include "platform/subfolders.h"
 #include "platform/volume_table.h"
 #include "platform/volumes.h"
@@ -11,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 namespace vizorel {
 
@@ -47,6 +49,9 @@ public:
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(list_->itemHeight());
+        // The indent is part of the width an entry needs: a name it pushes past the edge is cut off.
+        if (const FolderEntry* entry = entryAt(index))
+            size.rwidth() += indentPerLevel * entry->depth;
         return size;
     }
 
@@ -191,6 +196,12 @@ void TDirectoryListBox::openEntry(int row)
     moveTo(entryTarget(directory_, entries_, row));
 }
 
+void TDirectoryListBox::raiseReadingFailure()
+{
+    if (const int failure = std::exchange(readingFailure_, 0))
+        throw EInOutError(inOutErrorMessage(failure));
+}
+
 void TDirectoryListBox::openHighlighted()
 {
     emit openRequested();
@@ -204,6 +215,7 @@ void TDirectoryListBox::moveTo(const std::string& target)
     directory_ = currentDirectory();
     arrived();
     build();
+    emit directoryChanged();
 }
 
 void TDirectoryListBox::mousePressEvent(QMouseEvent* event)
@@ -219,7 +231,7 @@ void TDirectoryListBox::build()
 {
     created_ = true;
     distinguishesCase_ = volumeDistinguishesCase(fileSystemTypeOf(directory_));
-    const std::vector<std::string_view> subfolders = sortedSubfolders(directory_, subfolderBytes_);
+    const std::vector<std::string_view> subfolders = sortedSubfolders(directory_, subfolderBytes_, &readingFailure_);
     clearTypeAhead();
     showRows(folderEntries(directory_, {}), subfolders);
     // Rewritten in place, the rows would keep the earlier build's scroll position.

@@ -56,10 +56,16 @@ public:
     // Opens entry `row`: moves to its folder and builds the list there. A refusal raises
     // EInOutError and keeps the folder and the entries.
     void openEntry(int row);
+    // A build whose listing of subfolders fails part-way shows those read until then. When the
+    // last build did, raises its EInOutError, once: for the end of a handler, when the window shows
+    // what was read.
+    void raiseReadingFailure();
 
 signals:
     // Enter, or a double click, on the highlighted entry.
     void openRequested();
+    // The list moved to another folder (an opening, a drive chosen) and shows it.
+    void directoryChanged();
     // Around the handling of a mouse press, which may be the first of a double click: a failure box
     // shown in between would take the second press, so whoever shows failures holds them back.
     void pressBegins();
@@ -83,6 +89,7 @@ private:
     // The block the subfolders' names are read into, kept so that a re-read reuses it.
     std::string subfolderBytes_;
     bool distinguishesCase_ = true;
+    int readingFailure_ = 0;  // errno of a listing cut short
     bool created_ = false;
 };
 

@@ -37,6 +37,9 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
     // activated() comes only from the user: a click in the list, an arrow key.
     connect(this, &QComboBox::activated, this, &TDriveComboBox::userChose);
     typingClock_.start();
+    typingPause_.setSingleShot(true);
+    typingPause_.setInterval(static_cast<int>(TypeAhead::pauseMs));
+    connect(&typingPause_, &QTimer::timeout, this, [this] { userChose(currentIndex()); });
 }
 
 void TDriveComboBox::createWindow()
@@ -78,6 +81,7 @@ void TDriveComboBox::setDrive(const std::string& mountPoint)
 
 void TDriveComboBox::userChose(int index)
 {
+    typingPause_.stop();
     if (index < 0 || index >= static_cast<int>(mountPoints_.size()) || mountPoints_[index] == drive_)
         return;
     const std::string chosen = mountPoints_[index];
@@ -102,8 +106,10 @@ void TDriveComboBox::keyPressEvent(QKeyEvent* event)
     }
     typeAhead_.type(text, typingClock_.elapsed());
     const int row = typeAhead_.target(count(), [this](int index) { return itemText(index); });
-    if (row >= 0)
-        userChose(row);
+    if (row < 0)
+        return;
+    setCurrentIndex(row);
+    typingPause_.start();
 }
 
 TDriveComboBox::ReportScope::ReportScope(TDriveComboBox& box) : box_(box), failuresBefore_(std::uncaught_exceptions())

@@ -1,12 +1,14 @@
 #pragma once
 // The drive selector: the mounted volumes, filled once when its window is created; the user only
-// chooses from the list, with the mouse, the arrow keys or by typing an entry's beginning. Its change is reported through changed().
+// chooses from the list, with the mouse, the arrow keys or by typing an entry's beginning. Its change
+// is reported through changed(); a choice by typing only once the typing pauses.
 
 #include "browse/type_ahead.h"
 #include "platform/volumes.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ public:
     // Nothing happens when an entry is selected and it is that drive already; otherwise the drive
     // becomes current, its entry is selected and the change is reported.
     void setDrive(const std::string& mountPoint);
+    // Whether an entry chosen by typing waits for the typing to pause before it becomes the drive.
+    bool choiceAwaitsPause() const { return typingPause_.isActive(); }
 
     // Held by a handler of changed() while it runs. When the run ends by a failure, the user's
     // choice is not reported a second time, so the failure is shown once per choice.
@@ -56,8 +60,10 @@ signals:
 protected:
     // A wheel turn never changes the choice: the wheel steps through the pictures.
     void wheelEvent(QWheelEvent* event) override;
-    // Typing chooses the first entry that begins with the text typed; "/" and the blank are
-    // characters like any other there (the list still opens with Alt+Down and F4).
+    // Typing selects the first entry that begins with the text typed; "/" and the blank are
+    // characters like any other there (the list still opens with Alt+Down and F4). Every entry
+    // begins with "/": the drives passed over on the way are never chosen, and the one selected
+    // becomes the drive once the typing pauses.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -69,6 +75,7 @@ private:
     std::vector<std::string> mountPoints_;  // row by row
     TypeAhead typeAhead_;
     QElapsedTimer typingClock_;
+    QTimer typingPause_;
     bool created_ = false;
     bool reportFailed_ = false;
 };

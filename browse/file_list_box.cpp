@@ -4,6 +4,9 @@
 #include "platform/failure.h"
 #include "platform/folder_entries.h"
 #include "platform/locale_order.h"
+#include "platform/os_error.h"
+
+#include <utility>
 
 namespace vizorel {
 
@@ -37,13 +40,19 @@ void TFileListBox::setDirectory(const std::string& path)
 void TFileListBox::reread()
 {
     changeDirectory(directory_);
-    DisplayOrder sorted = sortForDisplay(matchingFileNames(directory_, mask()));
+    DisplayOrder sorted = sortForDisplay(matchingFileNames(directory_, mask(), &readingFailure_));
     clearTypeAhead();
     showRows(sorted);
     names_ = std::move(sorted.names);
     selectRow(-1);
     // Rewritten in place, the rows would keep the earlier reading's scroll position.
     scrollToTop();
+}
+
+void TFileListBox::raiseReadingFailure()
+{
+    if (const int failure = std::exchange(readingFailure_, 0))
+        throw EInOutError(inOutErrorMessage(failure));
 }
 
 void TFileListBox::showRows(const DisplayOrder& sorted)

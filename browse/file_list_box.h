@@ -26,7 +26,11 @@ public:
     // Moves to `path` and reads it when it is not the folder already.
     void setDirectory(const std::string& path);
     // Enters the folder (a refusal raises EInOutError and keeps the entries), then lists it anew.
+    // A listing that fails part-way leaves the names read until then.
     void reread();
+    // When the last reading failed part-way, raises its EInOutError, once: for the end of a
+    // handler, when the window shows what was read.
+    void raiseReadingFailure();
 
     // The selected position, -1 when none.
     int itemIndex() const { return selectedRow(); }
@@ -50,6 +54,7 @@ private:
     std::string directory_;
     // The names as the folder holds them, row for row; the shown texts may have lost bytes.
     std::vector<std::string> names_;
+    int readingFailure_ = 0;  // errno of a reading cut short
     bool created_ = false;
 };
 

@@ -1,5 +1,5 @@
 // The handlers of the left column: drive selector to folder list, an opening in the folder list,
-// folder list to file list.
+// folder list to file list, on a click and whenever the folder list moves.
 
 #include "app/Unit1.h"
 
@@ -17,11 +17,19 @@ void TForm1::DriveComboBox1Change(QObject* /*Sender*/)
     const vizorel::TDriveComboBox::ReportScope report(*DriveComboBox1);
     DirectoryListBox1->setDrive(DriveComboBox1->drive());
     DirectoryListBox1->reread();
+    DirectoryListBox1->raiseReadingFailure();
 }
 
 void TForm1::DirectoryListBox1Open(QObject* /*Sender*/)
 {
     DirectoryListBox1->openEntry(DirectoryListBox1->selectedRow());
+    DirectoryListBox1->raiseReadingFailure();
+}
+
+void TForm1::DirectoryListBox1Change(QObject* Sender)
+{
+    // A file list still showing the folder left would not be the folder list's.
+    DirectoryListBox1Click(Sender);
 }
 
 void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)
@@ -37,4 +45,5 @@ void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)
     ToolButton4->setEnabled(true);
     ToolButton5->setEnabled(true);
     RefreshAfterLoad();
+    FileListBox1->raiseReadingFailure();
 }

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -107,6 +109,11 @@ int PickList::rowAt(const QPoint& position) const
     return index.isValid() ? index.row() : -1;
 }
 
+bool PickList::rowInView(int row) const
+{
+    return row >= 0 && row < count() && viewport()->rect().contains(visualItemRect(item(row)));
+}
+
 void PickList::keyboardSearch(const QString& search)
 {
     typeAhead_.type(search, clock_());
@@ -194,6 +201,24 @@ void PickList::mouseDoubleClickEvent(QMouseEvent* event)
     if (row != selectedRow())
         userSelects(row);
     openHighlighted();
+}
+
+void PickList::resizeEvent(QResizeEvent* event)
+{
+    // The base updates the scroll range at once, which also fills a grown list from its top.
+    QListWidget::resizeEvent(event);
+    const int row = selectedRow();
+    if (row >= 0)
+        scrollToItem(item(row));
+}
+
+void PickList::wheelEvent(QWheelEvent* event)
+{
+    const int row = selectedRow();
+    const bool inView = rowInView(row);
+    QListWidget::wheelEvent(event);
+    if (inView && !rowInView(row))
+        scrollToItem(item(row));
 }
 
 }  // namespace vizorel

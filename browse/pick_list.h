@@ -50,6 +50,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Grown, the list shows as many entries as fit from its top; grown or shrunk, the highlighted
+    // entry stays in view.
+    void resizeEvent(QResizeEvent* event) override;
+    // The wheel steps through the pictures; the list scrolls along only as far as keeps the
+    // highlighted entry in view, when it was in view.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // The user moved the highlight to `row` (clamped into the list); reports the click.
@@ -58,6 +64,7 @@ private:
     void userSteps(int row);
     int pageRows() const;
     int rowAt(const QPoint& position) const;
+    bool rowInView(int row) const;
 
     int itemHeight_ = 16;
     TypeAhead typeAhead_;

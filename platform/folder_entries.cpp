@@ -3,10 +3,8 @@
 #include "platform/ascii_case.h"
 #include "platform/directory_entries.h"
 #include "platform/directory_listing.h"
-#include "platform/file_descriptor.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 
 #include <algorithm>
 
@@ -85,20 +83,18 @@ bool matchesPattern(std::string_view name, std::string_view pattern)
     return p == pattern.size();
 }
 
-std::vector<std::string> matchingFileNames(const std::string& folder, std::string_view mask)
+std::vector<std::string> matchingFileNames(const std::string& folder, std::string_view mask, int* stoppedBy)
 {
     std::vector<std::string> names;
-    FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!opened)
-        return names;
-    const int descriptor = opened.get();
-    // The listing owns the descriptor once it has been made.
-    DirectoryListing listing(fdopendir(descriptor));
+    int failure = 0;
+    if (stoppedBy)
+        *stoppedBy = 0;
+    const DirectoryListing listing = openListing(folder);
     if (!listing)
         return names;
-    opened.release();
+    const int descriptor = dirfd(listing.get());
     const std::vector<Pattern> patterns = patternsOf(mask);
-    while (const dirent* entry = readdir(listing.get())) {
+    while (const dirent* entry = nextEntry(listing.get(), failure)) {
         const std::string_view name(entry->d_name);
         if (isHidden(name))
             continue;
@@ -110,6 +106,8 @@ std::vector<std::string> matchingFileNames(const std::string& folder, std::strin
         for (int copy = 0; copy < fits; ++copy)
             names.emplace_back(name);
     }
+    if (stoppedBy)
+        *stoppedBy = failure;
     return names;
 }
 

@@ -11,16 +11,18 @@ namespace vizorel {
 
 namespace {
 
-// The names, unsorted, as views into `storage`.
-std::vector<std::string_view> readSubfolders(const std::string& folder, std::string& storage)
+// The names, unsorted, as views into `storage`; `failure` is the errno of a listing that failed
+// part-way.
+std::vector<std::string_view> readSubfolders(const std::string& folder, std::string& storage, int& failure)
 {
     storage.clear();
+    failure = 0;
     std::vector<std::uint32_t> ends;
-    DirectoryListing listing(opendir(folder.c_str()));
+    const DirectoryListing listing = openListing(folder);
     if (!listing)
         return {};
     const int descriptor = dirfd(listing.get());
-    while (const dirent* entry = readdir(listing.get())) {
+    while (const dirent* entry = nextEntry(listing.get(), failure)) {
         // "." and ".." begin with a dot as well.
         if (entry->d_name[0] == '.')
             continue;
@@ -45,13 +47,17 @@ std::vector<std::string_view> readSubfolders(const std::string& folder, std::str
 DisplayOrder listSubfolders(const std::string& folder)
 {
     std::string storage;
-    const std::vector<std::string_view> names = readSubfolders(folder, storage);
+    int failure = 0;
+    const std::vector<std::string_view> names = readSubfolders(folder, storage, failure);
     return sortForDisplay(std::vector<std::string>(names.begin(), names.end()));
 }
 
-std::vector<std::string_view> sortedSubfolders(const std::string& folder, std::string& storage)
+std::vector<std::string_view> sortedSubfolders(const std::string& folder, std::string& storage, int* stoppedBy)
 {
-    const std::vector<std::string_view> names = readSubfolders(folder, storage);
+    int failure = 0;
+    const std::vector<std::string_view> names = readSubfolders(folder, storage, failure);
+    if (stoppedBy)
+        *stoppedBy = failure;
     std::vector<std::string_view> sorted;
     sorted.reserve(names.size());
     for (std::uint32_t index : displayOrder(names))

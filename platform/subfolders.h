@@ -15,7 +15,9 @@ namespace vizorel {
 DisplayOrder listSubfolders(const std::string& folder);
 
 // The same names in the same order, without their texts, viewing `storage`: one block holds every
-// name, so that a folder of many thousand subfolders is read without an allocation per name.
-std::vector<std::string_view> sortedSubfolders(const std::string& folder, std::string& storage);
+// name, so that a folder of many thousand subfolders is read without an allocation per name. A
+// listing that fails part-way gives the names read until then, and sets `stoppedBy`, when given,
+// to the errno of its failure (0 otherwise).
+std::vector<std::string_view> sortedSubfolders(const std::string& folder, std::string& storage, int* stoppedBy = nullptr);
 
 }  // namespace vizorel

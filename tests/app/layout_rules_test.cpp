@@ -23,7 +23,9 @@ TEST(MainLayout, ListsFollowTheClientHeight)
 {
     const ClientHeightCase cases[] = {
         {702, 57, 305},  // as designed
-        {802, 88, 405},  // 100 higher
+        {720, 57, 323},  // higher: centred, the folder list would reach the file list
+        {802, 57, 405},  // 100 higher: it stays as designed, above the file list
+        {1000, 57, 603},
         {602, 26, 205},  // 100 lower: the folder list overlaps the drive selector
         {397, -39, 0},   // the file list's bottom margin eats it all
         {100, -133, 0},  // never below 0
@@ -34,6 +36,7 @@ TEST(MainLayout, ListsFollowTheClientHeight)
         EXPECT_EQ(layout.fileList.height(), c.fileListHeight) << c.clientHeight;
         EXPECT_EQ(layout.fileList.top(), 392);
         EXPECT_EQ(layout.folderList.height(), 328);
+        EXPECT_LT(layout.folderList.bottom(), layout.fileList.top()) << "the folder list covers the file list";
     }
 }
 

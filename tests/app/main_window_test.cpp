@@ -213,7 +213,8 @@ TEST_F(MainWindowTest, ResizingMovesTheListsAndScrollsTheWindowBelowItsExtent)
 
     resizeClientTo(form, QSize(1100, 802));
     EXPECT_EQ(form.FileListBox1->height(), 405);
-    EXPECT_EQ(form.DirectoryListBox1->y(), 88);
+    // Centred, it would reach over the file list: it stays where it is designed.
+    EXPECT_EQ(form.DirectoryListBox1->y(), 57);
     EXPECT_EQ(form.ToolBar1->width(), 1100);
     EXPECT_EQ(form.ScrollBox1->size(), QSize(849, 665));
     EXPECT_FALSE(client->horizontalScrollBar()->isVisible());

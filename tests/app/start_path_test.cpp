@@ -11,12 +11,16 @@
 #include "picture/format_table.h"
 #include "platform/current_directory.h"
 #include "support/case_name.h"
+#include "support/failing_listing.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -121,6 +125,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartPathTest, testing::Values(
     StartCase{"a JPEG the mask leaves out", "pics/photo.jpeg", "", "", "Cannot open file \"@/pics/photo.jpeg\". Not a picture the file list shows."},
     StartCase{"a FIFO", "pics/pipe.jpg", "", "", "Cannot open file \"@/pics/pipe.jpg\". Not a regular file."}),
     test::caseName<StartCase>);
+
+// A folder that can be entered but not listed (mode 711 for a user; root is stopped by no mode, so
+// the listing is refused as the system refuses it to the user).
+TEST(StartPath, APictureInAFolderThatCannotBeListedShowsWithTheListEmptyAndTheButtonsOff)
+{
+    registerJpegFormats();
+    const std::string previous = currentDirectory();
+    test::TempFolder folder;
+    folder.makeFolder("locked");
+    test::writeJpeg(folder.file("locked/b.jpg"), 24, 18, Qt::red);
+    test::writeJpeg(folder.file("locked/c.jpg"), 8, 8, Qt::red);
+    changeDirectory(folder.path());
+    const test::FailingListing refused = test::FailingListing::refused(folder.file("locked"), EACCES);
+
+    const StartPath start = enterStartPath("locked/b.jpg");
+    EXPECT_EQ(currentDirectory(), folder.file("locked"));
+    {
+        // The window puts the process back in the folder it was built in when it goes.
+        test::ShownMainWindow window(currentDirectory());
+        showStartPath(start);
+        window.settle();
+        TForm1& form = window.form();
+        EXPECT_TRUE(window.boxes().empty()) << window.boxes().front().text.toStdString();
+        EXPECT_EQ(form.FileListBox1->count(), 0);
+        EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
+        EXPECT_EQ(form.Image1->picture().width(), 24);
+        EXPECT_EQ(form.Image1->picture().height(), 18);
+        EXPECT_EQ(form.Label1->text(), QStringLiteral("x: 24"));
+        EXPECT_EQ(form.Label2->text(), QStringLiteral("y: 18"));
+        for (QToolButton* button : {form.ToolButton2, form.ToolButton3, form.ToolButton4, form.ToolButton5})
+            EXPECT_FALSE(button->isEnabled());
+    }
+    changeDirectory(previous);
+}
 
 }  // namespace
 }  // namespace vizorel

@@ -121,21 +121,32 @@ TEST(DriveComboBox, AWheelTurnNeverChangesTheChoice)
 struct TypingCase {
     const char* typed;
     int chosen;   // the entry selected afterwards
-    int changes;  // reports of a change: two for each choice of another drive
+    int changes;  // reports of a change once the typing pauses: two for a choice of another drive
 };
 
 class DriveTyping : public testing::TestWithParam<TypingCase> {};
 
-// Typing an entry's text chooses it; "/" and the blank are characters of the text like any other.
-TEST_P(DriveTyping, ChoosesTheFirstEntryBeginningWithTheText)
+// Typing an entry's text selects it; "/" and the blank are characters of the text like any other.
+// The drive follows once the typing pauses, and the drives passed over on the way are never chosen.
+TEST_P(DriveTyping, ChoosesTheFirstEntryBeginningWithTheTextOnceTypingPauses)
 {
     TDriveComboBox box;
     box.createWindow(drives);  // on "/"
     box.show();
     QSignalSpy changes(&box, &TDriveComboBox::changed);
+    std::vector<std::string> reported;
+    QObject::connect(&box, &TDriveComboBox::changed, [&] { reported.push_back(box.drive()); });
     QTest::keyClicks(&box, QString::fromUtf8(GetParam().typed));
     EXPECT_EQ(box.currentIndex(), GetParam().chosen);
+    EXPECT_EQ(changes.count(), 0) << "the drive changed while typing";
+    EXPECT_EQ(box.drive(), "/");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.choiceAwaitsPause(); }, 5000));
     EXPECT_EQ(changes.count(), GetParam().changes);
+    for (const std::string& drive : reported)
+        EXPECT_EQ(drive, drives[static_cast<std::size_t>(GetParam().chosen)].mountPoint);
+    EXPECT_EQ(box.drive(), drives[static_cast<std::size_t>(GetParam().chosen)].mountPoint);
+    EXPECT_EQ(box.currentIndex(), GetParam().chosen);
     EXPECT_FALSE(box.view()->isVisible()) << "the list opened";
     box.hidePopup();
 }
@@ -146,10 +157,24 @@ INSTANTIATE_TEST_SUITE_P(Texts, DriveTyping, testing::Values(
     TypingCase{"/ [s", 0, 0},
     TypingCase{"/m", 1, 2},
     TypingCase{"/MEDIA/eva", 1, 2},
-    TypingCase{"/mn", 2, 4},  // "/m" chose the stick on the way
-    TypingCase{"/mnt/net //", 2, 4},
+    TypingCase{"/mn", 2, 2},  // "/m" passed over the stick
+    TypingCase{"/mnt/net //", 2, 2},
     TypingCase{"/x", 0, 0}),
     [](const testing::TestParamInfo<TypingCase>& info) { return "case" + std::to_string(info.index); });
+
+// An arrow key within the pause chooses at once, from the entry typed.
+TEST(DriveComboBox, AnArrowKeyAfterTypingChoosesAtOnce)
+{
+    TDriveComboBox box;
+    box.createWindow(drives);
+    box.show();
+    QSignalSpy changes(&box, &TDriveComboBox::changed);
+    QTest::keyClicks(&box, QStringLiteral("/m"));
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_FALSE(box.choiceAwaitsPause());
+    EXPECT_EQ(box.drive(), "/mnt/net");
+    EXPECT_EQ(changes.count(), 2);
+}
 
 TEST(Icons, DrawnToSizeWithTheBottomLeftColourTransparent)
 {

@@ -1,6 +1,6 @@
 // The user stories of the left column through the real main window: a click in the folder list
-// re-reads the file list, an opening moves only the folder list, a drive choice moves the folder
-// list and leaves the rest alone.
+// re-reads the file list, an opening or a drive choice moves the folder list and the file list
+// follows, and the picture stays.
 
 #include "app/Unit1.h"
 #include "app/failure_display.h"
@@ -16,6 +16,8 @@
 #include "platform/volume_table.h"
 #include "platform/volumes.h"
 #include "resources/images.h"
+#include "support/case_name.h"
+#include "support/failing_listing.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
 #include "support/start_state.h"
@@ -28,6 +30,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -119,43 +123,53 @@ TEST_F(FolderHandlersTest, AClickInAFolderWithoutPicturesLeavesNextAndLastOff)
     EXPECT_TRUE(AtLast);
 }
 
-TEST_F(FolderHandlersTest, ADoubleClickOpensAndTheFileListFollowsAtTheNextClick)
+struct OpeningCase {
+    const char* what;
+    std::function<void(TDirectoryListBox&, int row)> open;
+};
+
+class FolderOpened : public FolderHandlersTest, public testing::WithParamInterface<OpeningCase> {};
+
+// However a folder is opened, the file list follows at once: read afresh, nothing selected, the
+// buttons and labels as after a click in the folder list; the picture shown stays.
+TEST_P(FolderOpened, TheFileListFollowsAtOnce)
 {
     ShownMainWindow window(tree.path());
     TForm1& form = window.form();
     TDirectoryListBox& folders = *form.DirectoryListBox1;
     const std::string start = folders.directory();
+    QTest::mouseClick(form.ToolButton4, Qt::LeftButton);  // start.jpg shown and selected
+    ASSERT_EQ(form.FileListBox1->itemIndex(), 0);
+    const QSize picture = form.Image1->size();
 
-    QTest::mouseDClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, rowOf(folders, "pictures")));
+    GetParam().open(folders, rowOf(folders, "pictures"));
     EXPECT_EQ(folders.directory(), start + "/pictures");
     EXPECT_EQ(folders.item(folders.selectedRow())->text(), "pictures");
-    EXPECT_EQ(form.FileListBox1->directory(), start);
-    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"start.jpg"}));
-
-    // The next click, on any entry, brings the file list to the folder opened.
-    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, 0));
     EXPECT_EQ(form.FileListBox1->directory(), start + "/pictures");
     EXPECT_EQ(fileNames(form), (std::vector<std::string>{"one.jpg", "two.jpg"}));
+    EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
     EXPECT_EQ(buttonsOf(form), (Buttons{true, false, true, true}));
+    EXPECT_TRUE(AtFirst);
+    EXPECT_FALSE(AtLast);
+    EXPECT_EQ(form.Image1->size(), picture);
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("x: 8"));
     EXPECT_TRUE(window.boxes().empty());
+
+    // And the next command steps through the folder opened.
+    QTest::mouseClick(form.ToolButton4, Qt::LeftButton);
+    EXPECT_EQ(form.FileListBox1->fileName(), start + "/pictures/one.jpg");
 }
 
-TEST_F(FolderHandlersTest, EnterOpensWithoutAClick)
-{
-    ShownMainWindow window(tree.path());
-    TForm1& form = window.form();
-    TDirectoryListBox& folders = *form.DirectoryListBox1;
-    const std::string start = folders.directory();
-    const Buttons before = buttonsOf(form);
-
-    folders.setFocus();
-    folders.selectRow(rowOf(folders, "pictures"));
-    QTest::keyClick(&folders, Qt::Key_Return);
-    EXPECT_EQ(folders.directory(), start + "/pictures");
-    EXPECT_EQ(form.FileListBox1->directory(), start);
-    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"start.jpg"}));
-    EXPECT_EQ(buttonsOf(form), before);
-}
+INSTANTIATE_TEST_SUITE_P(Ways, FolderOpened, testing::Values(
+    OpeningCase{"a double click", [](TDirectoryListBox& folders, int row) {
+                    QTest::mouseDClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, row));
+                }},
+    OpeningCase{"Enter", [](TDirectoryListBox& folders, int row) {
+                    folders.setFocus();
+                    folders.selectRow(row);
+                    QTest::keyClick(&folders, Qt::Key_Return);
+                }}),
+    test::caseName<OpeningCase>);
 
 TEST_F(FolderHandlersTest, OpeningAFolderRemovedMeanwhileShowsTheFailureAndKeepsTheList)
 {
@@ -177,15 +191,18 @@ TEST_F(FolderHandlersTest, AClickWhenTheOpenFolderIsGoneFailsAndKeepsTheFileList
     ShownMainWindow window(tree.path());
     TForm1& form = window.form();
     TDirectoryListBox& folders = *form.DirectoryListBox1;
-    folders.openEntry(rowOf(folders, "empty"));
+    folders.openEntry(rowOf(folders, "pictures"));
+    ASSERT_EQ(fileNames(form), (std::vector<std::string>{"one.jpg", "two.jpg"}));
+    QTest::mouseClick(form.ToolButton4, Qt::LeftButton);
     const Buttons before = buttonsOf(form);
-    fs::remove(tree.file("empty"));
+    fs::remove_all(tree.file("pictures"));
     QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, 0));
     // The box waits out the time a second press of a double click could take.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.boxes().empty(); }));
     ASSERT_EQ(window.boxes().size(), 1u);
     EXPECT_EQ(window.boxes()[0].text, "File not found.");
-    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"start.jpg"}));
+    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"one.jpg", "two.jpg"}));
+    EXPECT_EQ(form.FileListBox1->itemIndex(), 0);
     EXPECT_EQ(buttonsOf(form), before);
 }
 
@@ -211,6 +228,90 @@ TEST_F(FolderHandlersTest, ADoubleClickLeavesAVanishedFolderAndItsBoxStillComes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.boxes().empty(); }));
     ASSERT_EQ(window.boxes().size(), 1u);
     EXPECT_EQ(window.boxes()[0].text, "File not found.");
+}
+
+// A folder of ten pictures and ten subfolders whose listing fails part-way, as on a failing disk.
+class CutListingTest : public FolderHandlersTest {
+protected:
+    CutListingTest()
+    {
+        tree.makeFolder("disk");
+        for (int i = 0; i < 10; ++i) {
+            test::writeJpeg(tree.file("disk/p" + std::to_string(i) + ".jpg"), 8, 8, Qt::blue);
+            tree.makeFolder("disk/sub" + std::to_string(i));
+        }
+    }
+
+    static std::vector<std::string> subfolderNames(const TDirectoryListBox& folders)
+    {
+        std::vector<std::string> names;
+        for (const FolderEntry& entry : folders.entries()) {
+            if (entry.kind == FolderEntryKind::Subfolder)
+                names.push_back(entry.name);
+        }
+        return names;
+    }
+};
+
+// The file list shows what was read, the buttons follow it, and the box gives the system's reason.
+TEST_F(CutListingTest, AClickRereadingAFolderThatFailsShowsWhatWasReadAndWhy)
+{
+    ShownMainWindow window(tree.file("disk"));
+    TForm1& form = window.form();
+    ASSERT_EQ(form.FileListBox1->count(), 10);
+    QTest::mouseClick(form.ToolButton5, Qt::LeftButton);  // the last of ten
+    ASSERT_EQ(form.FileListBox1->itemIndex(), 9);
+
+    const test::FailingListing listing(tree.file("disk"), 6, EIO);
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, folders.selectedRow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.boxes().empty(); }));
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "I/O error 5.");
+    const std::vector<std::string> read = listing.namesGiven("p");
+    EXPECT_LT(read.size(), 10u);
+    EXPECT_EQ(fileNames(form), read);
+    EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
+    const bool any = !read.empty();
+    EXPECT_EQ(buttonsOf(form), (Buttons{any, false, any, any}));
+    EXPECT_TRUE(AtFirst);
+    EXPECT_EQ(AtLast, !any);
+}
+
+TEST_F(CutListingTest, StartedInAFolderThatFailsShowsWhatWasReadAndWhy)
+{
+    std::optional<test::FailingListing> listing;
+    ShownMainWindow window(tree.file("disk"), [&] { listing.emplace(tree.file("disk"), 8, EIO); });
+    TForm1& form = window.form();
+    ASSERT_EQ(listing->listings(), 2) << "the folder list's listing, then the file list's";
+    // Each list says that its reading was cut short.
+    ASSERT_EQ(window.boxes().size(), 2u);
+    for (const FailureBox& box : window.boxes())
+        EXPECT_EQ(box.text, "I/O error 5.");
+    const std::vector<std::string> read = listing->namesGiven("p");
+    EXPECT_EQ(fileNames(form), read);
+    EXPECT_LT(subfolderNames(*form.DirectoryListBox1).size(), 10u);
+    EXPECT_EQ(buttonsOf(form), (Buttons{false, false, !read.empty(), !read.empty()}));
+}
+
+TEST_F(CutListingTest, OpeningAFolderThatFailsShowsWhatBothListsReadAndWhy)
+{
+    ShownMainWindow window(tree.path());
+    TForm1& form = window.form();
+    TDirectoryListBox& folders = *form.DirectoryListBox1;
+    const test::FailingListing listing(tree.file("disk"), 8, EIO);
+    folders.setFocus();
+    folders.selectRow(rowOf(folders, "disk"));
+    QTest::keyClick(&folders, Qt::Key_Return);
+
+    EXPECT_EQ(folders.directory(), fs::canonical(tree.file("disk")).string());
+    EXPECT_LT(subfolderNames(folders).size(), 10u);
+    EXPECT_EQ(form.FileListBox1->directory(), folders.directory());
+    EXPECT_EQ(fileNames(form), listing.namesGiven("p"));
+    // Each list says that its reading was cut short.
+    ASSERT_EQ(window.boxes().size(), 2u);
+    for (const FailureBox& box : window.boxes())
+        EXPECT_EQ(box.text, "I/O error 5.");
 }
 
 // The drive that holds `folder` in the real mount table, which the folder list consults.
@@ -288,7 +389,7 @@ public:
     int changes = 0;
 };
 
-TEST_F(FolderHandlersTest, ChoosingADriveMovesTheFolderListOnly)
+TEST_F(FolderHandlersTest, ChoosingADriveMovesBothListsAndKeepsThePicture)
 {
     // A folder stands in for a second volume: the folder list moves to a drive's mount point.
     const std::string other = fs::canonical(tree.makeFolder("other volume")).string();
@@ -303,9 +404,11 @@ TEST_F(FolderHandlersTest, ChoosingADriveMovesTheFolderListOnly)
     EXPECT_EQ(form.DriveComboBox1->currentText(), QString::fromStdString(own + " [root]"));
 
     TDirectoryListBox& folders = *form.DirectoryListBox1;
+    test::writeJpeg(tree.file("start/here/shown.jpg"), 8, 8, Qt::red);
+    test::writeJpeg(tree.file("other volume/on the stick.jpg"), 8, 8, Qt::red);
     QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, centreOf(folders, folders.selectedRow()));
-    const std::string fileFolder = form.FileListBox1->directory();
-    const Buttons buttons = buttonsOf(form);
+    QTest::mouseClick(form.ToolButton4, Qt::LeftButton);
+    ASSERT_EQ(form.FileListBox1->itemIndex(), 0);
     const QSize picture = form.Image1->size();
     const QString width = form.Label1->text();
 
@@ -316,8 +419,10 @@ TEST_F(FolderHandlersTest, ChoosingADriveMovesTheFolderListOnly)
     EXPECT_EQ(folders.directory(), other);
     EXPECT_EQ(currentDirectory(), other);
     EXPECT_EQ(folders.item(folders.count() - 1)->text(), "inside");
-    EXPECT_EQ(form.FileListBox1->directory(), fileFolder);
-    EXPECT_EQ(buttonsOf(form), buttons);
+    EXPECT_EQ(form.FileListBox1->directory(), other);
+    EXPECT_EQ(fileNames(form), (std::vector<std::string>{"on the stick.jpg"}));
+    EXPECT_EQ(form.FileListBox1->itemIndex(), -1);
+    EXPECT_EQ(buttonsOf(form), (Buttons{true, false, true, true}));
     EXPECT_EQ(form.Image1->size(), picture);
     EXPECT_EQ(form.Label1->text(), width);
     EXPECT_TRUE(window.boxes.empty());

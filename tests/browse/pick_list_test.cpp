@@ -3,8 +3,12 @@
 
 #include "support/case_name.h"
 
+#include <QApplication>
+
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -225,6 +229,85 @@ TEST(PickListEmpty, KeysAndClicksOnAnEmptyListReportNothing)
     EXPECT_EQ(list.selectedRow(), -1);
     EXPECT_EQ(clicks.count(), 0);
 }
+
+struct WheelCase {
+    const char* what;
+    int highlighted;  // -1: none
+    int topBefore;    // the first entry shown
+    int notches;      // negative: toward the user, down the list
+    int topAfter;
+};
+
+class PickListWheel : public PickListTest, public testing::WithParamInterface<WheelCase> {};
+
+// Five rows in view; a notch scrolls three.
+TEST_P(PickListWheel, ScrollsOnlyAsFarAsKeepsTheHighlightInView)
+{
+    const WheelCase& c = GetParam();
+    list.selectRow(c.highlighted);
+    list.verticalScrollBar()->setValue(c.topBefore);
+    ASSERT_EQ(list.indexAt(QPoint(2, 2)).row(), c.topBefore);
+
+    const QPointF centre(list.viewport()->width() / 2.0, list.viewport()->height() / 2.0);
+    QWheelEvent turn(centre, list.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120 * c.notches), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list.viewport(), &turn);
+
+    EXPECT_EQ(list.indexAt(QPoint(2, 2)).row(), c.topAfter);
+    EXPECT_EQ(list.selectedRow(), c.highlighted);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, PickListWheel, testing::Values(
+    WheelCase{"nothing highlighted", -1, 0, -1, 3},
+    WheelCase{"the highlight stays in view", 4, 0, -1, 3},
+    WheelCase{"the highlight at the top holds the list", 0, 0, -1, 0},
+    WheelCase{"the highlight near the top stops it part way", 1, 0, -2, 1},
+    WheelCase{"up, the highlight near the bottom stops it part way", 12, 10, 1, 8},
+    WheelCase{"a highlight out of view holds nothing", 0, 10, -1, 13}),
+    test::caseName<WheelCase>);
+
+struct ResizeCase {
+    const char* what;
+    int rowsBefore;   // rows the list's height shows
+    int highlighted;  // -1: none
+    int rowsAfter;
+    int topAfter;     // the first entry shown
+};
+
+class PickListResized : public testing::TestWithParam<ResizeCase> {};
+
+// 17 entries of 13 pixels.
+TEST_P(PickListResized, ShowsWhatFitsFromTheTopWithTheHighlightInView)
+{
+    const ResizeCase& c = GetParam();
+    PickList list;
+    list.setItemHeight(13);
+    const auto heightFor = [&](int rows) { return 13 * rows + 2 * list.frameWidth(); };
+    list.resize(145, heightFor(c.rowsBefore));
+    for (int row = 0; row < 17; ++row)
+        list.addItem(QString("entry%1.jpg").arg(row, 2, 10, QChar('0')));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.selectRow(c.highlighted);
+
+    list.resize(145, heightFor(c.rowsAfter));
+    QApplication::processEvents();
+
+    EXPECT_EQ(list.indexAt(QPoint(2, 2)).row(), c.topAfter);
+    if (c.highlighted >= 0) {
+        EXPECT_TRUE(list.viewport()->rect().contains(list.visualItemRect(list.item(c.highlighted))))
+            << "the highlighted entry is out of view";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PickListResized, testing::Values(
+    ResizeCase{"shrunk with the last entry highlighted", 17, 16, 10, 7},
+    ResizeCase{"shrunk with an entry near the top highlighted", 17, 3, 5, 0},
+    ResizeCase{"shrunk with nothing highlighted", 17, -1, 5, 0},
+    ResizeCase{"grown to hold every entry", 10, 16, 20, 0},
+    ResizeCase{"grown a little at the end", 5, 16, 10, 7}),
+    test::caseName<ResizeCase>);
 
 TEST(PickListHeight, EveryEntryTakesTheItemHeight)
 {

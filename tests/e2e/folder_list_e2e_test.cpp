@@ -1,4 +1,5 @@
-// Opening a subfolder in the folder list and showing one of its pictures, with real clicks.
+// Opening a subfolder in the folder list and showing one of its pictures, with real clicks: the
+// file list follows the opening at once.
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,10 @@ TEST(FolderList, OpeningASubfolderThenClickingAFileShowsItsPicture)
     const Rect fileList{viewer.screenX(kListLeft), viewer.screenY(kFileListTop), kListWidth, 100};
 
     const ScreenShot foldersBefore(desktop.display(), folderList);
+    const ScreenShot filesBefore(desktop.display(), fileList);
     viewer.doubleClickClient(itemX, subfolderY);
     EXPECT_TRUE(waitUntil([&] { return !(ScreenShot(desktop.display(), folderList) == foldersBefore); }))
         << "the folder list did not change after the double click";
-
-    const ScreenShot filesBefore(desktop.display(), fileList);
-    viewer.clickClient(itemX, subfolderY);
     EXPECT_TRUE(waitUntil([&] { return !(ScreenShot(desktop.display(), fileList) == filesBefore); }))
         << "the file list did not follow the opened folder";
 

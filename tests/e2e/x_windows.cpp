@@ -208,12 +208,12 @@ void sendToWindowManager(Display* display, Window window, const char* type, std:
 
 }  // namespace
 
-void requestMaximize(Display* display, Window window)
+void requestMaximize(Display* display, Window window, bool maximized)
 {
-    constexpr long add = 1;
+    const long addOrRemove = maximized ? 1 : 0;
     constexpr long fromPager = 2;
     sendToWindowManager(display, window, "_NET_WM_STATE",
-                        {add, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                        {addOrRemove, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
                          static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), fromPager});
 }
 

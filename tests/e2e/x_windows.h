@@ -59,8 +59,9 @@ std::optional<int> icewmTaskbarEntries(Display* display);
 // Asks the window manager to minimise the window, as its title bar button does.
 void requestMinimize(Display* display, Window window);
 
-// Asks the window manager to maximise the window both ways, as its title bar button does.
-void requestMaximize(Display* display, Window window);
+// Asks the window manager to maximise the window (both ways), or to restore it, as its title bar
+// button does.
+void requestMaximize(Display* display, Window window, bool maximized = true);
 
 // Asks the window manager to close the window, as its title bar button or a taskbar does.
 void requestClose(Display* display, Window window);

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vizorel {
@@ -176,7 +177,11 @@ TEST_P(WheelOverAList, ScrollsAfterAStepAndNotAfterAFailedOne)
 
     ShownMainWindow::turnWheel(list->viewport(), -120);
     ASSERT_EQ(window->FileListBox1->itemIndex(), 0);
-    EXPECT_GT(bar->value(), 0) << "the list keeps its own wheel scrolling";
+    // The list scrolls its three rows a notch, but only as far as keeps its highlighted entry (the
+    // first file, the current folder) in view.
+    const int highlighted = list->selectionModel()->selectedIndexes().front().row();
+    EXPECT_EQ(bar->value(), std::min(3, highlighted));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(highlighted, 0))));
 
     bar->setValue(0);
     ShownMainWindow::turnWheel(list->viewport(), -120);  // to the broken p01.jpg
@@ -189,6 +194,26 @@ INSTANTIATE_TEST_SUITE_P(Lists, WheelOverAList, testing::Values("file list", "fo
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "file list" ? "FileList" : "FolderList";
                          });
+
+// Each notch over the file list shows the next picture; the list scrolls along, but never so far
+// that the picture shown leaves it.
+TEST(Wheel, OverTheFileListKeepsThePictureShownInView)
+{
+    TempFolder folder;
+    for (int i = 0; i < 60; ++i)
+        test::writeJpeg(folder.file(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar('0')).toStdString()), 4, 4, Qt::blue);
+    ShownMainWindow window(folder.path());
+    TFileListBox& files = *window->FileListBox1;
+    ShownMainWindow::turnWheel(files.viewport(), -120);
+    ASSERT_EQ(files.itemIndex(), 0);
+    for (int notch = 1; notch <= 12; ++notch) {
+        ShownMainWindow::turnWheel(files.viewport(), -120);
+        ASSERT_EQ(files.itemIndex(), notch);
+        EXPECT_TRUE(files.viewport()->rect().contains(files.visualItemRect(files.item(notch))))
+            << "after notch " << notch << " the list shows entry " << files.indexAt(QPoint(2, 2)).row() << " at its top";
+    }
+    EXPECT_TRUE(window.boxes().empty());
+}
 
 }  // namespace
 }  // namespace vizorel
