@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <jerror.h>
 
@@ -139,6 +140,27 @@ void JpegDecompression::boundScanWork()
     };
     if (scanWork(file_, blocksOf) > scans_.bound)
         throw EJPEG(messages::jpegError(JERR_BAD_PROGRESSION));
+}
+
+void JpegDecompression::keepMetadataMarkers()
+{
+    // A segment's length field bounds it: at most 65533 bytes each.
+    guarded([this] {
+        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
+    });
+}
+
+Orientation JpegDecompression::orientation() const
+{
+    static constexpr std::uint8_t exifName[6] = {'E', 'x', 'i', 'f', 0, 0};
+    for (const jpeg_marker_struct* marker = info_.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < sizeof exifName ||
+            std::memcmp(marker->data, exifName, sizeof exifName) != 0)
+            continue;
+        return exifOrientation({marker->data, marker->data_length});
+    }
+    return Orientation::AsStored;
 }
 
 JpegDecompression::~JpegDecompression()

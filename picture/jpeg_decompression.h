@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+#include "picture/exif_orientation.h"
+
 namespace vizorel {
 
 // libjpeg's managers with the fields this reader adds; the library's part comes first, so the
@@ -55,6 +57,11 @@ public:
     // Ends the decode with a library error as soon as `stop` is set: libjpeg reports its progress
     // every few rows, also while it reads a progressive file's scans.
     void stopWhen(const std::atomic<bool>* stop) { scans_.stop = stop; }
+
+    // Before the header is read: the EXIF and ICC profile segments are kept for orientation().
+    void keepMetadataMarkers();
+    // After the header: the first EXIF block's orientation, AsStored without one.
+    Orientation orientation() const;
 
     // Runs `step`, a function that calls libjpeg, and raises libjpeg's fatal error if there is one.
     // NOTE: libjpeg is C and cannot be unwound through, so error_exit longjmps back here and the

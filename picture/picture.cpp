@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -255,8 +256,10 @@ void Picture::showNewRows()
         return;
     }
     const int rows = decoding->rowsReady();
-    if (rows > rowsShown_ && rowsNotice_)
-        rowsNotice_(rowsShown_, rows);
+    if (rows > rowsShown_ && rowsNotice_) {
+        const JpegDecoding::ShownRows fresh = decoding->shownRowsOf(rowsShown_, rows);
+        rowsNotice_(fresh.first, fresh.end);
+    }
     rowsShown_ = std::max(rows, rowsShown_);
 }
 
@@ -271,6 +274,7 @@ void Picture::decodeEnded(const std::shared_ptr<JpegDecoding>& decoding)
     }
     shownStop_.reset();
     rowsTimer_->stop();
+    const JpegDecoding::ShownRows rest = decoding->shownRowsOf(rowsShown_, INT_MAX);
     std::exception_ptr failure;
     try {
         jpeg->finishDecodeElsewhere();
@@ -280,7 +284,7 @@ void Picture::decodeEnded(const std::shared_ptr<JpegDecoding>& decoding)
     // Complete, only the rows not shown yet need painting; a failure may change every row, and the
     // picture's size.
     if (!failure && rowsNotice_)
-        rowsNotice_(rowsShown_, jpeg->height());
+        rowsNotice_(rest.first, rest.end);
     else if (changeNotice_)
         changeNotice_();
     if (failure && failureNotice_)
