@@ -1,5 +1,6 @@
 #include "picture/jpeg_decoding.h"
 
+#include "picture/colour_transform.h"
 #include "picture/exif_orientation.h"
 #include "picture/jpeg_decompression.h"
 #include "picture/picture_memory_limit.h"
@@ -67,6 +68,7 @@ struct RowTarget {
     const std::atomic<bool>* stop;
     Orientation orientation = Orientation::AsStored;
     int bytesPerPixel = 3;
+    const ColourTransform* colour = nullptr;  // from the picture's profile to the screen's
 };
 
 // The loops of jpeg_read_scanlines; they run under JpegDecompression::guarded, so they hold nothing
@@ -129,7 +131,8 @@ std::uint8_t* shownRowOf(const RowTarget& target, JDIMENSION y, JDIMENSION heigh
 }
 
 // Every form but the plain one: decodes a batch of stored rows (into their shown rows where the
-// orientation keeps rows, else into `batch`), makes them blue-green-red, and places them.
+// orientation keeps rows, else into `batch`), makes them blue-green-red in the screen's colours, and
+// places them.
 void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool cmyk)
 {
     const JDIMENSION width = info.output_width;
@@ -152,8 +155,12 @@ void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool 
             jpeg_read_scanlines(&info, into + (info.output_scanline - first), first + count - info.output_scanline);
         const JDIMENSION got = info.output_scanline - first;
         for (JDIMENSION i = 0; i < got; ++i) {
-            if (cmyk)
+            if (cmyk && target.colour)
+                target.colour->apply(decoded[i], placed[i], width);
+            else if (cmyk)
                 cmykRowToBgr(decoded[i], placed[i], width, info.saw_Adobe_marker);
+            else if (target.colour)
+                target.colour->apply(placed[i], placed[i], width);
             if (mirrored && target.bytesPerPixel == 3)
                 reverseRow<3>(placed[i], width);
             else if (mirrored)
@@ -218,6 +225,7 @@ void JpegDecoding::decode()
     jpeg.keepMetadataMarkers();
     jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
     orientation_ = jpeg.orientation();
+    const std::vector<std::uint8_t> profile = jpeg.iccProfile();
 
     // libjpeg leaves a file of 2 or 5 to 10 components in no colour space it can convert and writes
     // one byte per component for every pixel: only what can be shown is decoded.
@@ -275,6 +283,12 @@ void JpegDecoding::decode()
         }
     }
 
+    std::shared_ptr<const ColourTransform> colour;
+    if (!indexed)
+        colour = colourTransformFor(profile, !fourComponents      ? SourcePixels::Bgr
+                                             : info.saw_Adobe_marker ? SourcePixels::InvertedCmyk
+                                                                     : SourcePixels::Cmyk);
+
     jpeg.guarded([&info] { jpeg_start_decompress(&info); });
     std::uint8_t* firstRow = pixels_.data();
     image_ = QImage(firstRow, static_cast<int>(shownWidth), static_cast<int>(shownHeight),
@@ -292,8 +306,8 @@ void JpegDecoding::decode()
     }
 
     try {
-        const RowTarget target{firstRow, rowBytes, &rowsReady_, stop_, orientation_, layout.bytesPerPixel};
-        if (fourComponents || orientation_ != Orientation::AsStored)
+        const RowTarget target{firstRow, rowBytes, &rowsReady_, stop_, orientation_, layout.bytesPerPixel, colour.get()};
+        if (fourComponents || orientation_ != Orientation::AsStored || colour)
             jpeg.guarded([&info, &target, fourComponents] { readPlacedRows(info, target, fourComponents); });
         else
             jpeg.guarded([&info, &target] { readRows(info, target); });

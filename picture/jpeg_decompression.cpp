@@ -1,5 +1,6 @@
 #include "picture/jpeg_decompression.h"
 
+#include "picture/icc_profile_chunks.h"
 #include "picture/jpeg_scan_work.h"
 #include "platform/failure.h"
 
@@ -161,6 +162,15 @@ Orientation JpegDecompression::orientation() const
         return exifOrientation({marker->data, marker->data_length});
     }
     return Orientation::AsStored;
+}
+
+std::vector<std::uint8_t> JpegDecompression::iccProfile() const
+{
+    std::vector<std::span<const std::uint8_t>> chunks;
+    for (const jpeg_marker_struct* marker = info_.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 2)
+            chunks.emplace_back(marker->data, marker->data_length);
+    return assembleIccProfile(chunks);
 }
 
 JpegDecompression::~JpegDecompression()

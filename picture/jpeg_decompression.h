@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -62,6 +63,8 @@ public:
     void keepMetadataMarkers();
     // After the header: the first EXIF block's orientation, AsStored without one.
     Orientation orientation() const;
+    // After the header: the ICC profile its APP2 segments assemble into, empty without a whole one.
+    std::vector<std::uint8_t> iccProfile() const;
 
     // Runs `step`, a function that calls libjpeg, and raises libjpeg's fatal error if there is one.
     // NOTE: libjpeg is C and cannot be unwound through, so error_exit longjmps back here and the
