@@ -6,6 +6,7 @@
 #include "app/handler_binding.h"
 #include "app/image_control.h"
 #include "app/main_layout.h"
+#include "app/screen_profile.h"
 #include "app/scroll_box.h"
 #include "app/label.h"
 #include "app/tool_bar.h"
@@ -67,6 +68,7 @@ TForm1::TForm1(std::span<const std::uint8_t> initialPictureRecord)
       startFolderFailure_(vizorel::leaveVanishedDirectory())
 {
     buildComponents(initialPictureRecord);
+    new vizorel::ScreenProfileFollower(this);  // owned by the window
     Form1 = this;
     bindEvents();
     vizorel::dispatch([this] { FormCreate(this); });
