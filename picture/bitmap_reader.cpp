@@ -4,6 +4,7 @@
 #include "picture/bitmap_header.h"
 #include "picture/bitmap_run_length.h"
 #include "picture/byte_source.h"
+#include "picture/icc_profile_chunks.h"
 #include "picture/memory_block.h"
 #include "picture/picture_memory_limit.h"
 #include "platform/failure.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace vizorel {
 
@@ -19,7 +21,7 @@ namespace {
 constexpr int widestPicture = (1 << 24) - 1;
 
 // As many stored bytes as the file gives, up to what the rows hold; the rest of the rows reads as zero.
-std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available,
+std::unique_ptr<BitmapGraphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available,
                                           MemoryBlock& spare)
 {
     const std::uint64_t wanted = std::min(available, format.pixelMemorySize());
@@ -37,7 +39,7 @@ std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& fo
     return std::make_unique<BitmapGraphic>(format, std::move(pixels), got);
 }
 
-std::unique_ptr<Graphic> readRunLength(ByteSource& in, const BitmapFormat& format, std::uint64_t available)
+std::unique_ptr<BitmapGraphic> readRunLength(ByteSource& in, const BitmapFormat& format, std::uint64_t available)
 {
     const std::uint64_t size = format.pixelMemorySize();
     if (size == 0)
@@ -56,6 +58,21 @@ std::unique_ptr<Graphic> readRunLength(ByteSource& in, const BitmapFormat& forma
     return std::make_unique<BitmapGraphic>(format, std::move(decoded), size);
 }
 
+// The embedded profile, when it stands after what was read (`read` bytes of the file) and the file
+// holds all of it: the source is read forward only. Anything else is no profile.
+std::vector<std::uint8_t> readProfile(ByteSource& in, const BitmapHeader& header, std::uint64_t read)
+{
+    if (header.profileSize == 0 || header.profileSize > largestProfile || header.profileOffset < read)
+        return {};
+    const std::uint64_t gap = header.profileOffset - read;
+    if (gap > in.remaining() || header.profileSize > in.remaining() - gap)
+        return {};
+    in.skip(gap);
+    std::vector<std::uint8_t> profile(static_cast<std::size_t>(header.profileSize));
+    in.read(profile.data(), profile.size());
+    return profile;
+}
+
 }  // namespace
 
 std::unique_ptr<Graphic> readBitmap(ByteSource& in)
@@ -68,6 +85,7 @@ std::unique_ptr<Graphic> readBitmap(ByteSource& in, MemoryBlock& spare)
 {
     if (in.remaining() == 0)
         return std::make_unique<BitmapGraphic>();
+    const std::uint64_t whole = in.remaining();
     try {
         const BitmapHeader header = readBitmapHeader(in);
         // Checked against the rows the header declares, before anything is allocated, although only
@@ -79,13 +97,11 @@ std::unique_ptr<Graphic> readBitmap(ByteSource& in, MemoryBlock& spare)
         if (header.format.width > widestPicture || header.format.height > widestPicture)
             throw EOutOfMemory(messages::outOfMemory);
         const std::uint64_t available = std::min(header.pixelArraySize, in.remaining());
-        switch (header.compression) {
-        case BitmapCompression::RunLength8:
-        case BitmapCompression::RunLength4: return readRunLength(in, header.format, available);
-        case BitmapCompression::None:
-        case BitmapCompression::BitFields: break;
-        }
-        return readUncompressed(in, header.format, available, spare);
+        const bool runLength = header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4;
+        std::unique_ptr<BitmapGraphic> bitmap = runLength ? readRunLength(in, header.format, available)
+                                                          : readUncompressed(in, header.format, available, spare);
+        bitmap->setColourProfile(readProfile(in, header, whole - in.remaining()));
+        return bitmap;
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(messages::outOfMemory);
     }

@@ -56,8 +56,12 @@ bool describesPixels(cmsHPROFILE profile, cmsColorSpaceSignature space)
 // A transform that moves no sample by more than one step: the picture is in the target's colours
 // already, and the two profiles differ only in how they round. Tried over a grid of the cube and
 // every grey and primary ramp.
-bool changesNothing(cmsHTRANSFORM transform)
+bool changesNothing(cmsHPROFILE from, cmsHPROFILE to)
 {
+    cmsHTRANSFORM transform = cmsCreateTransform(from, TYPE_BGR_8, to, TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    if (!transform)
+        return false;
+    const ColourTransform::Handle handle(transform);
     std::vector<std::uint8_t> samples;
     for (int b = 0; b <= 255; b += 15)
         for (int g = 0; g <= 255; g += 15)
@@ -74,7 +78,7 @@ bool changesNothing(cmsHTRANSFORM transform)
 
 std::shared_ptr<const ColourTransform> build(std::span<const std::uint8_t> source, SourcePixels pixels, const ProfileBytes& target)
 {
-    const bool cmyk = pixels != SourcePixels::Bgr;
+    const bool cmyk = pixels == SourcePixels::Cmyk || pixels == SourcePixels::InvertedCmyk;
     Profile from = source.empty() ? Profile(cmsCreate_sRGBProfile()) : openProfile(source);
     if (!from || !describesPixels(from.get(), cmyk ? cmsSigCmykData : cmsSigRgbData))
         return nullptr;
@@ -83,13 +87,20 @@ std::shared_ptr<const ColourTransform> build(std::span<const std::uint8_t> sourc
         to = Profile(cmsCreate_sRGBProfile());
     if (!to)
         return nullptr;
-    const cmsUInt32Number format = pixels == SourcePixels::Bgr ? TYPE_BGR_8 : pixels == SourcePixels::Cmyk ? TYPE_CMYK_8 : TYPE_CMYK_8_REV;
+    cmsUInt32Number input = TYPE_BGR_8;
+    cmsUInt32Number output = TYPE_BGR_8;
+    switch (pixels) {
+    case SourcePixels::Bgr: break;
+    case SourcePixels::Bgrx: input = output = TYPE_BGRA_8; break;
+    case SourcePixels::Cmyk: input = TYPE_CMYK_8; break;
+    case SourcePixels::InvertedCmyk: input = TYPE_CMYK_8_REV; break;
+    }
     // No cache of the last pixel: the transform is only read while converting, on any thread.
-    cmsHTRANSFORM transform = cmsCreateTransform(from.get(), format, to.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM transform = cmsCreateTransform(from.get(), input, to.get(), output, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
     if (!transform)
         return nullptr;
     auto handle = std::make_shared<ColourTransform::Handle>(transform);
-    if (!cmyk && changesNothing(transform))
+    if (!cmyk && changesNothing(from.get(), to.get()))
         return nullptr;
     return std::make_shared<const ColourTransform>(std::move(handle));
 }
@@ -110,7 +121,7 @@ std::vector<Kept> kept;
 
 std::shared_ptr<const ColourTransform> colourTransformFor(std::span<const std::uint8_t> profile, SourcePixels pixels)
 {
-    const bool cmyk = pixels != SourcePixels::Bgr;
+    const bool cmyk = pixels == SourcePixels::Cmyk || pixels == SourcePixels::InvertedCmyk;
     if (cmyk && profile.empty())
         return nullptr;
     const std::shared_ptr<const ProfileBytes> target = screenProfile();

@@ -10,9 +10,11 @@
 
 namespace vizorel {
 
-// The decoded pixels a transform reads; it always writes blue-green-red bytes.
+// The decoded pixels a transform reads; it writes blue-green-red bytes, with the fourth byte of
+// Bgrx kept as it is.
 enum class SourcePixels {
     Bgr,
+    Bgrx,  // a QRgb in memory
     Cmyk,
     InvertedCmyk,  // as Adobe's writers store it: 255 is no ink
 };
@@ -22,7 +24,7 @@ class ColourTransform {
 public:
     struct Handle;
     explicit ColourTransform(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
-    // `in` and `out` may be the same row when both are blue-green-red.
+    // `in` and `out` may be the same row when the pixels are blue-green-red.
     void apply(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) const;
 
 private:
