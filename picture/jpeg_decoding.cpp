@@ -14,6 +14,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vizorel {
 
 namespace {
@@ -85,9 +89,11 @@ void readRows(jpeg_decompress_struct& info, const RowTarget& target)
     }
 }
 
-// Stored rows decoded together before they are placed: a turned picture's rows are written as
-// columns block by block, so each shown row gets a run of this many pixels at a time.
-constexpr JDIMENSION batchRows = 16;
+// Stored rows decoded together before they are placed. A turned picture's rows are written as
+// columns in tiles of this many rows by `tileColumns` columns: each shown row then gets whole cache
+// lines at a time, and a tile's reads and writes stay within the first-level cache.
+constexpr JDIMENSION batchRows = 64;
+constexpr JDIMENSION tileColumns = 16;
 
 template <int bytes>
 void reverseRow(std::uint8_t* row, JDIMENSION width)
@@ -99,7 +105,32 @@ void reverseRow(std::uint8_t* row, JDIMENSION width)
             std::swap(left[b], right[b]);
 }
 
-// Writes stored rows first .. first + count - 1 (in `rows`) as columns of the picture as shown.
+// Copies a run of pixels into the picture, around the cache: the picture's lines are written whole
+// and not read first, which a turned picture's scattered writes would otherwise wait on at every
+// line. The stores are made visible by finishPlacing().
+void streamRun(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
+{
+#if defined(__SSE2__)
+    const std::size_t head = std::min(size, (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16);
+    std::memcpy(out, in, head);
+    std::size_t at = head;
+    for (; at + 16 <= size; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+    std::memcpy(out + at, in + at, size - at);
+#else
+    std::memcpy(out, in, size);
+#endif
+}
+
+void finishPlacing()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Writes stored rows first .. first + count - 1 (in `rows`) as columns of the picture as shown: a
+// tile of columns at a time, each shown row's run gathered in a small buffer and then streamed.
 template <int bytes>
 void placeAsColumns(const JSAMPROW* rows, JDIMENSION count, JDIMENSION first, JDIMENSION width,
                     JDIMENSION height, const RowTarget& target)
@@ -107,20 +138,33 @@ void placeAsColumns(const JSAMPROW* rows, JDIMENSION count, JDIMENSION first, JD
     const Orientation o = target.orientation;
     const bool rowsFromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
     const bool columnsFromTop = o == Orientation::Transposed || o == Orientation::QuarterClockwise;
-    for (JDIMENSION x = 0; x < width; ++x) {
-        const JDIMENSION shownRow = columnsFromTop ? x : width - 1 - x;
-        std::uint8_t* out = target.firstRow + shownRow * target.rowBytes;
-        const std::size_t in = std::size_t{x} * bytes;
-        if (rowsFromLeft) {
-            out += std::size_t{first} * bytes;
-            for (JDIMENSION i = 0; i < count; ++i, out += bytes)
-                std::memcpy(out, rows[i] + in, bytes);
-        } else {
-            out += std::size_t{height - 1 - first} * bytes;
-            for (JDIMENSION i = 0; i < count; ++i, out -= bytes)
-                std::memcpy(out, rows[i] + in, bytes);
+    // The leftmost shown column the batch covers, in every shown row.
+    const std::size_t left = std::size_t{rowsFromLeft ? first : height - first - count} * bytes;
+    const std::size_t runBytes = std::size_t{count} * bytes;
+    // Held here, so that no store into the picture can be taken to change them.
+    const std::uint8_t* from[batchRows];
+    std::copy(rows, rows + count, from);
+    // A run is filled from its start, a pixel by a four-byte copy whose last byte the next pixel
+    // overwrites: the rows and the runs have the bytes to spare at their ends.
+    alignas(16) std::uint8_t runs[tileColumns][batchRows * bytes + sizeof(std::uint32_t)];
+    for (JDIMENSION tile = 0; tile < width; tile += tileColumns) {
+        const JDIMENSION columns = std::min(tileColumns, width - tile);
+        for (JDIMENSION k = 0; k < columns; ++k) {
+            const std::size_t in = std::size_t{tile + k} * bytes;
+            std::uint8_t* run = runs[k];
+            for (JDIMENSION place = 0; place < count; ++place, run += bytes) {
+                const JDIMENSION i = rowsFromLeft ? place : count - 1 - place;
+                std::uint32_t pixel;
+                std::memcpy(&pixel, from[i] + in, sizeof pixel);
+                std::memcpy(run, &pixel, sizeof pixel);
+            }
+        }
+        for (JDIMENSION k = 0; k < columns; ++k) {
+            const JDIMENSION x = tile + k;
+            streamRun(target.firstRow + (columnsFromTop ? x : width - 1 - x) * target.rowBytes + left, runs[k], runBytes);
         }
     }
+    finishPlacing();
 }
 
 // Where stored row `y` goes when the orientation keeps rows as rows.
@@ -142,7 +186,8 @@ void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool 
     const auto common = reinterpret_cast<j_common_ptr>(&info);
     // CMYK rows are decoded apart and converted into the rows that are placed.
     JSAMPARRAY decoded = cmyk ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * 4, batchRows) : nullptr;
-    JSAMPARRAY batch = columns ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * static_cast<JDIMENSION>(target.bytesPerPixel), batchRows)
+    // With four bytes to spare at the end of each row, for placeAsColumns' copies.
+    JSAMPARRAY batch = columns ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * static_cast<JDIMENSION>(target.bytesPerPixel) + 4, batchRows)
                                : nullptr;
     JSAMPROW placed[batchRows];
     while (info.output_scanline < height && !stopped(target.stop)) {
