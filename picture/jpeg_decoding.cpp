@@ -196,21 +196,24 @@ void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool 
         for (JDIMENSION i = 0; i < count; ++i)
             placed[i] = columns ? batch[i] : shownRowOf(target, first + i, height);
         JSAMPROW* into = cmyk ? decoded : placed;
-        while (info.output_scanline < first + count && !stopped(target.stop))
-            jpeg_read_scanlines(&info, into + (info.output_scanline - first), first + count - info.output_scanline);
-        const JDIMENSION got = info.output_scanline - first;
-        for (JDIMENSION i = 0; i < got; ++i) {
-            if (cmyk && target.colour)
-                target.colour->apply(decoded[i], placed[i], width);
-            else if (cmyk)
-                cmykRowToBgr(decoded[i], placed[i], width, info.saw_Adobe_marker);
-            else if (target.colour)
-                target.colour->apply(placed[i], placed[i], width);
-            if (mirrored && target.bytesPerPixel == 3)
-                reverseRow<3>(placed[i], width);
-            else if (mirrored)
-                reverseRow<1>(placed[i], width);
+        // Each call's rows are made final while they are still in the cache.
+        while (info.output_scanline < first + count && !stopped(target.stop)) {
+            const JDIMENSION from = info.output_scanline - first;
+            jpeg_read_scanlines(&info, into + from, first + count - info.output_scanline);
+            for (JDIMENSION i = from; i < info.output_scanline - first; ++i) {
+                if (cmyk && target.colour)
+                    target.colour->apply(decoded[i], placed[i], width);
+                else if (cmyk)
+                    cmykRowToBgr(decoded[i], placed[i], width, info.saw_Adobe_marker);
+                else if (target.colour)
+                    target.colour->apply(placed[i], placed[i], width);
+                if (mirrored && target.bytesPerPixel == 3)
+                    reverseRow<3>(placed[i], width);
+                else if (mirrored)
+                    reverseRow<1>(placed[i], width);
+            }
         }
+        const JDIMENSION got = info.output_scanline - first;
         if (columns) {
             if (target.bytesPerPixel == 3)
                 placeAsColumns<3>(placed, got, first, width, height, target);

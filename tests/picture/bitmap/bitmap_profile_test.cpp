@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace vizorel::test {
@@ -84,6 +85,20 @@ QImage converted(const QImage& image, cmsHPROFILE from, cmsHPROFILE to)
     return out;
 }
 
+// Pixels with a channel more than one step from the other image's.
+std::size_t apart(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return static_cast<std::size_t>(a.width() * a.height()) + 1;
+    std::size_t count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            count += std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 || std::abs(qBlue(p) - qBlue(q)) > 1;
+        }
+    return count;
+}
+
 QImage stored(const Bytes& file)
 {
     const auto graphic = readBytes(file);
@@ -103,7 +118,7 @@ TEST(BitmapProfile, AnEmbeddedProfileConvertsTheColoursDrawn)
     const Profile srgb(cmsCreate_sRGBProfile());
     const QImage expected = converted(stored(file), from.get(), srgb.get());
     EXPECT_NE(expected, stored(file));
-    EXPECT_EQ(drawn(*readBytes(file)), expected);
+    EXPECT_EQ(apart(drawn(*readBytes(file)), expected), 0u);
 }
 
 TEST(BitmapProfile, ALinkedProfileIsNeverOpened)
@@ -160,7 +175,7 @@ TEST(BitmapProfile, AnUntaggedBitmapIsSrgbOnAScreenOfAnotherProfile)
     setScreenProfile({});
     const Profile to = opened(adobe);
     const Profile srgb(cmsCreate_sRGBProfile());
-    EXPECT_EQ(shown, converted(stored(file), srgb.get(), to.get()));
+    EXPECT_EQ(apart(shown, converted(stored(file), srgb.get(), to.get())), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "picture/jpeg/jpeg_test_support.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <lcms2.h>
 
 #include <jpeglib.h>
@@ -125,6 +126,21 @@ QImage transformed(const QImage& image, cmsHPROFILE from, cmsHPROFILE to)
     return out;
 }
 
+// Pixels with a channel more than one step from the other image's: the viewer's conversion between
+// two matrix-shaper profiles runs on tables of LittleCMS's curves, within a step of its transform.
+std::size_t apart(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return static_cast<std::size_t>(a.width() * a.height()) + 1;
+    std::size_t count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            count += std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 || std::abs(qBlue(p) - qBlue(q)) > 1;
+        }
+    return count;
+}
+
 // The screen's profile while it lives; sRGB again after.
 class ScreenProfile {
 public:
@@ -142,7 +158,9 @@ TEST(JpegColour, AnAdobeRgbPhotoIsConvertedToSrgbAsLittleCmsConvertsIt)
     const Profile srgb(cmsCreate_sRGBProfile());
     e.markers = chunks(saved(adobe.get()), 65519);
     const QImage tagged = decoded(encodeJpeg(e));
-    EXPECT_EQ(differingPixels(tagged, transformed(untagged, adobe.get(), srgb.get())), 0u);
+    const QImage expected = transformed(untagged, adobe.get(), srgb.get());
+    EXPECT_EQ(apart(tagged, expected), 0u);
+    EXPECT_LT(differingPixels(tagged, expected), untagged.width() * untagged.height() / 20u);
     EXPECT_GT(differingPixels(tagged, untagged), untagged.width() * untagged.height() / 2u);
 }
 
@@ -169,7 +187,7 @@ TEST(JpegColour, TurnedAndTaggedIsConvertedAndTurned)
     const QImage expected = transformed(decoded(encodeJpeg(e)), adobe.get(), srgb.get()).mirrored(true, true);
     e.markers = chunks(saved(adobe.get()), 65519);
     e.markers.emplace_back(0xE1, exifOrientationPayload(3, true));
-    EXPECT_EQ(differingPixels(decoded(encodeJpeg(e)), expected), 0u);
+    EXPECT_EQ(apart(decoded(encodeJpeg(e)), expected), 0u);
 }
 
 // Profiles in the file that leave its pixels exactly as the untagged file decodes.
@@ -238,7 +256,7 @@ TEST(JpegColour, APieceOfProfileInAnotherAppTwoSegmentIsPassedOver)
     const Bytes bytes = saved(adobe.get());
     e.markers = chunks(bytes, (bytes.size() + 2) / 3, {3, 1, 2});  // in any order
     e.markers.insert(e.markers.begin() + 1, {app2, Bytes{'M', 'P', 'F', 0, 1, 2, 3}});
-    EXPECT_EQ(differingPixels(decoded(encodeJpeg(e)), transformed(untagged, adobe.get(), srgb.get())), 0u);
+    EXPECT_EQ(apart(decoded(encodeJpeg(e)), transformed(untagged, adobe.get(), srgb.get())), 0u);
 }
 
 TEST(JpegColour, TheScreensProfileIsTheTarget)
@@ -253,7 +271,7 @@ TEST(JpegColour, TheScreensProfileIsTheTarget)
 
     const ScreenProfile screen(saved(adobe.get()));
     // An untagged picture is sRGB; one in the screen's own colours is left alone.
-    EXPECT_EQ(differingPixels(decoded(untaggedFile), transformed(plain, srgb.get(), adobe.get())), 0u);
+    EXPECT_EQ(apart(decoded(untaggedFile), transformed(plain, srgb.get(), adobe.get())), 0u);
     EXPECT_EQ(differingPixels(decoded(adobeFile), plain), 0u);
 }
 
