@@ -146,7 +146,7 @@ void placeAsColumns(const JSAMPROW* rows, JDIMENSION count, JDIMENSION first, JD
     std::copy(rows, rows + count, from);
     // A run is filled from its start, a pixel by a four-byte copy whose last byte the next pixel
     // overwrites: the rows and the runs have the bytes to spare at their ends.
-    alignas(16) std::uint8_t runs[tileColumns][batchRows * bytes + sizeof(std::uint32_t)];
+    alignas(16) std::uint8_t runs[tileColumns][std::size_t{batchRows} * bytes + sizeof(std::uint32_t)];
     for (JDIMENSION tile = 0; tile < width; tile += tileColumns) {
         const JDIMENSION columns = std::min(tileColumns, width - tile);
         for (JDIMENSION k = 0; k < columns; ++k) {
@@ -406,10 +406,10 @@ void JpegDecoding::blankUnreached(int storedRows)
             continue;
         }
         // Reached columns of a turned picture: the rest of the row either side of them.
-        std::memset(row, fill, static_cast<std::size_t>(reached.left() * bytesPerPixel));
-        const int right = reached.right() + 1;
-        std::memset(row + static_cast<std::ptrdiff_t>(right) * bytesPerPixel, fill,
-                    static_cast<std::size_t>((image_.width() - right) * bytesPerPixel));
+        const auto pixel = static_cast<std::size_t>(bytesPerPixel);
+        const auto right = static_cast<std::size_t>(reached.right()) + 1;
+        std::memset(row, fill, static_cast<std::size_t>(reached.left()) * pixel);
+        std::memset(row + right * pixel, fill, (static_cast<std::size_t>(image_.width()) - right) * pixel);
     }
 }
 
