@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BitmapUnusableProfile, testing::Values(
     Broken{"NotAProfile", [] { return v5Bitmap(embedded, Bytes(400, 0x33)); }},
     Broken{"CutShort", [] {
         Bytes adobe = adobeRgbBytes();
-        adobe.resize(adobe.size() - 40);
+        adobe.resize(adobe.size() / 2);
         return v5Bitmap(embedded, adobe);
     }},
     Broken{"BeforeThePixels", [] {
