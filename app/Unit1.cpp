@@ -8,6 +8,7 @@
 #include "app/image_control.h"
 #include "app/main_layout.h"
 #include "app/picture_scroll_keys.h"
+#include "app/screen_profile.h"
 #include "app/scroll_box.h"
 #include "app/label.h"
 #include "app/tool_bar.h"
@@ -71,6 +72,7 @@ TForm1::TForm1(std::span<const std::uint8_t> initialPictureRecord)
       startFolderFailure_(vizorel::leaveVanishedDirectory())
 {
     buildComponents(initialPictureRecord);
+    new vizorel::ScreenProfileFollower(this);  // owned by the window
     Form1 = this;
     bindEvents();
     vizorel::dispatch([this] { FormCreate(this); });

@@ -1,12 +1,12 @@
 #include "app/window_manager_hints.h"
 
+#include "app/x11_connection.h"
 #include "platform/malloc_memory.h"
 
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -34,15 +34,6 @@ bool hasAtom(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t prope
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_atom_t));
     return std::find(atoms, atoms + count, atom) != atoms + count;
-}
-
-xcb_connection_t* x11Connection()
-{
-    // The offscreen platform offers the same interface without windows of the X server behind it.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
 }
 
 // Adds the skip-taskbar state unless the window has it. Qt merges the state into the ones it writes

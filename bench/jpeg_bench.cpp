@@ -90,6 +90,25 @@ void viewerFirstDraw(benchmark::State& state)
     }
 }
 
+// The same first draw after a same-size predecessor, of a photo a camera tagged: a portrait turned by
+// its EXIF orientation, or a photo in Adobe RGB.
+void viewerFirstDrawTagged(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false, static_cast<PhotoTag>(state.range(0)));
+    registerJpegFormats();
+    QImage viewport(region, QImage::Format_RGB32);
+    QPainter painter(&viewport);
+    Picture picture;
+    picture.loadFromFile(photo.path);
+    drawRegion(picture, painter, exposedAt(0, {photo.width, photo.height}));
+    for (auto _ : state) {
+        state.PauseTiming();
+        picture.loadFromFile(photo.path);
+        state.ResumeTiming();
+        drawRegion(picture, painter, exposedAt(0, {photo.width, photo.height}));
+    }
+}
+
 void viewerRepaint(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
@@ -180,6 +199,8 @@ BENCHMARK(referencePlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(referenceBareDecode)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDraw)->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::Portrait))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::AdobeRgb))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(referenceBareDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDraw)->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -196,12 +217,21 @@ public:
         ratio("load / plain read                         [<= 1.2]", "viewerLoad/real_time", "referencePlainRead/real_time");
         ratio("first draw, same-size predecessor / bare   [<= 1.0, aim 0.8]", "viewerFirstDraw/1/0/real_time", "referenceBareDecode/0/real_time");
         ratio("first draw, fresh memory / bare            ", "viewerFirstDraw/0/0/real_time", "referenceBareDecode/0/real_time");
+        cpuRatio("portrait turned upright, CPU / unturned    [<= 1.05]", "viewerFirstDrawTagged/1/real_time", "viewerFirstDraw/1/0/real_time");
+        cpuRatio("Adobe RGB converted, CPU / bare decode     [<= 1.3]", "viewerFirstDrawTagged/2/real_time", "referenceBareDecode/0/real_time");
+        cpuRatio("Adobe RGB converted, CPU / untagged        ", "viewerFirstDrawTagged/2/real_time", "viewerFirstDraw/1/0/real_time");
         ratio("progressive first draw, reuse / bare       ", "viewerFirstDraw/1/1/real_time", "referenceBareDecode/1/real_time");
         ratio("repaint 849x665 of 24 MP / of 849x665 image [~1: in proportion to the region]", "viewerRepaint/real_time", "referenceRepaintSmall/real_time");
         ratio("repaint 849x665, 24-bit / 32-bit           ", "viewerRepaint/real_time", "referenceRepaint32/real_time");
     }
 
 private:
+    void cpuRatio(const char* what, const std::string& numerator, const std::string& denominator) const
+    {
+        const double n = cpuMedian(numerator), d = cpuMedian(denominator);
+        if (n > 0 && d > 0)
+            std::printf("  %s  %.3f\n", what, n / d);
+    }
     void ratio(const char* what, const std::string& numerator, const std::string& denominator) const
     {
         const double n = median(numerator), d = median(denominator);

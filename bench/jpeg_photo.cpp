@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <unistd.h>
 
 namespace vizorel::bench {
@@ -34,7 +36,29 @@ void scene(int width, int y, std::vector<JSAMPLE>& row)
     }
 }
 
-void encode(const std::string& path, int width, int height, bool progressive, int restartRows)
+// The APP1 payload of a little-endian EXIF block whose IFD0 holds the orientation alone.
+std::vector<std::uint8_t> exifOrientation(std::uint8_t value)
+{
+    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, value, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void writeProfile(jpeg_compress_struct& info, const std::vector<std::uint8_t>& profile)
+{
+    constexpr std::size_t piece = 65519;
+    const std::size_t count = (profile.size() + piece - 1) / piece;
+    for (std::size_t i = 0; i < count; ++i) {
+        static constexpr char name[12] = "ICC_PROFILE";
+        const std::size_t size = std::min(piece, profile.size() - i * piece);
+        std::vector<std::uint8_t> payload(sizeof name + 2 + size);
+        std::copy(name, name + sizeof name, payload.begin());
+        payload[sizeof name] = static_cast<std::uint8_t>(i + 1);
+        payload[sizeof name + 1] = static_cast<std::uint8_t>(count);
+        std::copy_n(profile.begin() + static_cast<std::ptrdiff_t>(i * piece), size, payload.begin() + sizeof name + 2);
+        jpeg_write_marker(&info, JPEG_APP0 + 2, payload.data(), static_cast<unsigned>(payload.size()));
+    }
+}
+
+void encode(const std::string& path, int width, int height, bool progressive, PhotoTag tag, int restartRows)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
@@ -54,6 +78,12 @@ void encode(const std::string& path, int width, int height, bool progressive, in
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
+    if (tag == PhotoTag::Portrait) {
+        const std::vector<std::uint8_t> exif = exifOrientation(6);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+    } else if (tag == PhotoTag::AdobeRgb) {
+        writeProfile(info, adobeRgbProfile());
+    }
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
     while (info.next_scanline < info.image_height) {
         scene(width, static_cast<int>(info.next_scanline), row);
@@ -67,31 +97,51 @@ void encode(const std::string& path, int width, int height, bool progressive, in
 
 }  // namespace
 
+std::vector<std::uint8_t> adobeRgbProfile()
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 namespace {
 
-Photo madeOnce(const char* name, bool progressive, int restartRows)
+Photo madeOnce(const std::string& name, bool progressive, PhotoTag tag, int restartRows)
 {
     Photo photo{(std::filesystem::temp_directory_path() / name).string(), 6000, 4000};
     if (!std::filesystem::exists(photo.path)) {
         // Made under a name of this process's own: test programs running side by side may each make
         // it, and the one rename that lands last leaves a whole file.
         const std::string partial = photo.path + ".part-" + std::to_string(getpid());
-        encode(partial, photo.width, photo.height, progressive, restartRows);
+        encode(partial, photo.width, photo.height, progressive, tag, restartRows);
         std::filesystem::rename(partial, photo.path);
     }
+    if (tag == PhotoTag::Portrait)
+        std::swap(photo.width, photo.height);
     return photo;
 }
 
 }  // namespace
 
-Photo photo24mp(bool progressive)
+Photo photo24mp(bool progressive, PhotoTag tag)
 {
-    return madeOnce(progressive ? "vizorel-bench-24mp-progressive.jpg" : "vizorel-bench-24mp.jpg", progressive, 0);
+    const char* tagName = tag == PhotoTag::Portrait ? "-portrait" : tag == PhotoTag::AdobeRgb ? "-adobe" : "";
+    return madeOnce(std::string("vizorel-bench-24mp") + (progressive ? "-progressive" : "") + tagName + ".jpg", progressive,
+                    tag, 0);
 }
 
 Photo photo24mpWithRestarts()
 {
-    return madeOnce("vizorel-bench-24mp-restarts.jpg", false, 1);
+    return madeOnce("vizorel-bench-24mp-restarts.jpg", false, PhotoTag::None, 1);
 }
 
 }  // namespace vizorel::bench

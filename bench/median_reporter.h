@@ -20,8 +20,10 @@ public:
     {
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
                 medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+                cpuMedians_[run.run_name.str()] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -33,8 +35,16 @@ public:
         return found == medians_.end() ? 0 : found->second;
     }
 
+    // Its CPU time, the same way.
+    double cpuMedian(const std::string& name) const
+    {
+        const auto found = cpuMedians_.find(name);
+        return found == cpuMedians_.end() ? 0 : found->second;
+    }
+
 private:
     std::map<std::string, double> medians_;
+    std::map<std::string, double> cpuMedians_;
 };
 
 }  // namespace vizorel::bench

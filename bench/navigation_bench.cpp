@@ -1,6 +1,6 @@
 // Stepping through a folder of twenty 24 MP JPEGs with the next button, from the command to the
 // picture complete and painted, beside reading and decoding the same files bare with libjpeg; the
-// next picture after a rest (JPEG and bitmap), five quick wheel notches, a click far away, and how
+// next picture after a rest (JPEG, turned and Adobe RGB JPEG, bitmap), five quick wheel notches, a click far away, and how
 // long the window goes without answering while a 65500 x 65500 file decodes. CPU is the process's,
 // the decoding thread's included.
 //
@@ -9,6 +9,7 @@
 // VIZOREL_BENCH_VERBOSE=1 prints each step of the walks after a rest.
 
 #include "app/Unit1.h"
+#include "bench/jpeg_photo.h"
 #include "app/image_control.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/picture.h"
@@ -33,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <memory>
 #include <random>
 #include <algorithm>
@@ -96,6 +99,27 @@ const std::string& bitmapFolder()
         }
         return dir;
     }();
+    return path;
+}
+
+// Eight copies of the benchmark's 24 MP photo as a camera tags it: a portrait turned by its EXIF
+// orientation, or a photo in Adobe RGB.
+const std::string& taggedFolder(vizorel::bench::PhotoTag tag)
+{
+    static std::map<vizorel::bench::PhotoTag, std::string> paths;
+    std::string& path = paths[tag];
+    if (path.empty()) {
+        const vizorel::bench::Photo photo = vizorel::bench::photo24mp(false, tag);
+        path = (std::filesystem::temp_directory_path() /
+                (tag == vizorel::bench::PhotoTag::Portrait ? "vizorel-bench-navigation-portrait" : "vizorel-bench-navigation-adobe"))
+                   .string();
+        std::filesystem::create_directories(path);
+        for (int n = 0; n < 8; ++n) {
+            const std::string file = path + "/photo0" + std::to_string(n) + ".jpg";
+            if (!std::filesystem::exists(file))
+                std::filesystem::copy_file(photo.path, file);
+        }
+    }
     return path;
 }
 
@@ -262,6 +286,16 @@ void BM_NextJpegAfterARest(benchmark::State& state)
     nextAfterARest(state, folder(), pictures);
 }
 
+void BM_NextPortraitAfterARest(benchmark::State& state)
+{
+    nextAfterARest(state, taggedFolder(vizorel::bench::PhotoTag::Portrait), 8);
+}
+
+void BM_NextAdobeRgbAfterARest(benchmark::State& state)
+{
+    nextAfterARest(state, taggedFolder(vizorel::bench::PhotoTag::AdobeRgb), 8);
+}
+
 void BM_NextBitmapAfterARest(benchmark::State& state)
 {
     nextAfterARest(state, bitmapFolder(), 6);
@@ -393,6 +427,8 @@ void BM_WindowAnswersWhileAHugeFileDecodes(benchmark::State& state)
 BENCHMARK(BM_BareReadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_NextThroughTheFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_NextJpegAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_NextPortraitAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_NextAdobeRgbAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NextBitmapAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_FiveQuickNotches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FarClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

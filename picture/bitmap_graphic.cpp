@@ -1,5 +1,6 @@
 #include "picture/bitmap_graphic.h"
 
+#include "picture/colour_transform.h"
 #include "platform/little_endian.h"
 
 #include <QPainter>
@@ -68,10 +69,18 @@ void BitmapGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
     QImage strip(area.width(), stripRows, QImage::Format_RGB32);
     if (strip.isNull())
         return;
+    // Asked at each draw: the screen's colours follow the window from screen to screen.
+    const std::shared_ptr<const ColourTransform> colour = colourTransformFor(profile_, SourcePixels::Bgrx);
     for (int top = area.top(); top <= area.bottom(); top += stripRows) {
         const int rows = std::min(stripRows, area.bottom() + 1 - top);
-        for (int i = 0; i < rows; ++i)
-            convertRow(top + i, area.left(), area.width(), reinterpret_cast<QRgb*>(strip.scanLine(i)));
+        for (int i = 0; i < rows; ++i) {
+            auto* row = reinterpret_cast<QRgb*>(strip.scanLine(i));
+            convertRow(top + i, area.left(), area.width(), row);
+            if (colour) {
+                auto* bytes = reinterpret_cast<std::uint8_t*>(row);
+                colour->apply(bytes, bytes, static_cast<std::size_t>(area.width()));
+            }
+        }
         const QPoint at = origin + QPoint(area.left(), top);
         painter.drawImage(at, strip, QRect(0, 0, area.width(), rows));
     }

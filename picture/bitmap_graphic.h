@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vizorel {
 
@@ -48,6 +49,9 @@ public:
     ReusableMemory releaseMemory() override;
 
     const BitmapFormat& format() const { return format_; }
+    // The ICC profile the file embeds; the pixels are drawn converted from it (from sRGB without one)
+    // into the screen's colours.
+    void setColourProfile(std::vector<std::uint8_t> profile) { profile_ = std::move(profile); }
     // Pixels x .. x + count - 1 of row y (0 is the top row as shown).
     void convertRow(int y, int x, int count, QRgb* out) const;
 
@@ -79,6 +83,7 @@ private:
     std::uint64_t size_ = 0;
     Channel red_, green_, blue_;
     bool defaultMasks32_ = false;
+    std::vector<std::uint8_t> profile_;
 };
 
 }  // namespace vizorel

@@ -12,10 +12,14 @@ namespace vizorel {
 
 namespace {
 
+constexpr std::uint32_t fileHeaderBytes = 14;
 constexpr std::uint32_t coreHeaderSize = 12;
 constexpr std::uint32_t infoHeaderSize = 40;
 // Up to the end of the three masks that the extended forms carry inside the header.
 constexpr std::uint32_t headerWithMasksSize = 52;
+// The fifth version, whose colour space may be an ICC profile, in the file or named by a path.
+constexpr std::uint32_t v5HeaderSize = 124;
+constexpr std::uint32_t embeddedProfile = 0x4D424544;  // 'MBED'
 
 
 std::uint32_t read32(ByteSource& in)
@@ -42,6 +46,9 @@ struct RawHeader {
     bool masksInHeader = false;
     std::uint32_t masks[3] = {};
     std::uint32_t entryBytes = 4;
+    std::uint32_t colourSpace = 0;
+    std::uint32_t profileOffset = 0;
+    std::uint32_t profileSize = 0;
 };
 
 RawHeader readRawHeader(ByteSource& in)
@@ -61,8 +68,8 @@ RawHeader readRawHeader(ByteSource& in)
     if (size < infoHeaderSize)
         invalid();
 
-    std::uint8_t info[headerWithMasksSize - 4];
-    const std::uint32_t kept = std::min(size, headerWithMasksSize) - 4;
+    std::uint8_t info[v5HeaderSize - 4];
+    const std::uint32_t kept = std::min(size, v5HeaderSize) - 4;
     in.read(info, kept);
     in.skip(size - 4 - kept);
     raw.width = std::int32_t(littleEndian32(info));
@@ -73,6 +80,11 @@ RawHeader readRawHeader(ByteSource& in)
     raw.imageSize = littleEndian32(info + 16);
     raw.coloursUsed = littleEndian32(info + 28);
     raw.masksInHeader = size >= headerWithMasksSize;
+    if (size >= v5HeaderSize) {
+        raw.colourSpace = littleEndian32(info + 52);
+        raw.profileOffset = littleEndian32(info + 108);
+        raw.profileSize = littleEndian32(info + 112);
+    }
     if (raw.masksInHeader) {
         for (int i = 0; i < 3; ++i)
             raw.masks[i] = littleEndian32(info + 36 + std::ptrdiff_t{4} * i);
@@ -97,7 +109,7 @@ bool validCombination(std::uint32_t bitCount, std::uint32_t compression)
 
 BitmapHeader readBitmapHeader(ByteSource& in)
 {
-    std::uint8_t fileHeader[14];
+    std::uint8_t fileHeader[fileHeaderBytes];
     in.read(fileHeader, sizeof fileHeader);
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
         invalid();
@@ -153,6 +165,11 @@ BitmapHeader readBitmapHeader(ByteSource& in)
     }
     in.skip((entries - kept) * raw.entryBytes);
 
+    // A linked profile names a file by a path the picture supplies: it is never opened.
+    if (raw.colourSpace == embeddedProfile && raw.profileSize > 0) {
+        header.profileOffset = std::uint64_t{fileHeaderBytes} + raw.profileOffset;
+        header.profileSize = raw.profileSize;
+    }
     header.pixelArraySize = raw.imageSize != 0 ? raw.imageSize : format.rowBytes() * unsigned(format.height);
     return header;
 }

@@ -16,6 +16,9 @@ struct BitmapHeader {
     BitmapCompression compression = BitmapCompression::None;
     // Bytes of pixel data the header asks for: its image-size field, or what the rows need.
     std::uint64_t pixelArraySize = 0;
+    // Where an embedded ICC profile stands, from the start of the file; size 0 without one.
+    std::uint64_t profileOffset = 0;
+    std::uint64_t profileSize = 0;
 };
 
 // Reads from the file header to the end of the colour table, leaving the source at the first pixel

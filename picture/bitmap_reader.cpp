@@ -4,6 +4,7 @@
 #include "picture/bitmap_header.h"
 #include "picture/bitmap_run_length.h"
 #include "picture/byte_source.h"
+#include "picture/icc_profile_chunks.h"
 #include "picture/memory_block.h"
 #include "picture/memory_pool.h"
 #include "picture/picture_memory_limit.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace vizorel {
 
@@ -20,12 +22,12 @@ namespace {
 
 constexpr int widestPicture = (1 << 24) - 1;
 
-// As many stored bytes as the file gives, up to what the rows hold; the rest of the rows reads as zero.
 // Memory for `bytes` of uncompressed pixels; contents undefined.
 using PixelMemory = std::function<MemoryBlock(std::size_t bytes)>;
 
-std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available,
-                                          const PixelMemory& memoryFor)
+// As many stored bytes as the file gives, up to what the rows hold; the rest of the rows reads as zero.
+std::unique_ptr<BitmapGraphic> readUncompressed(ByteSource& in, const BitmapFormat& format, std::uint64_t available,
+                                                const PixelMemory& memoryFor)
 {
     const std::uint64_t wanted = std::min(available, format.pixelMemorySize());
     if (wanted == 0)
@@ -42,7 +44,7 @@ std::unique_ptr<Graphic> readUncompressed(ByteSource& in, const BitmapFormat& fo
     return std::make_unique<BitmapGraphic>(format, std::move(pixels), got);
 }
 
-std::unique_ptr<Graphic> readRunLength(ByteSource& in, const BitmapFormat& format, std::uint64_t available)
+std::unique_ptr<BitmapGraphic> readRunLength(ByteSource& in, const BitmapFormat& format, std::uint64_t available)
 {
     const std::uint64_t size = format.pixelMemorySize();
     if (size == 0)
@@ -61,10 +63,26 @@ std::unique_ptr<Graphic> readRunLength(ByteSource& in, const BitmapFormat& forma
     return std::make_unique<BitmapGraphic>(format, std::move(decoded), size);
 }
 
+// The embedded profile, when it stands after what was read (`read` bytes of the file) and the file
+// holds all of it: the source is read forward only. Anything else is no profile.
+std::vector<std::uint8_t> readProfile(ByteSource& in, const BitmapHeader& header, std::uint64_t read)
+{
+    if (header.profileSize == 0 || header.profileSize > largestProfile || header.profileOffset < read)
+        return {};
+    const std::uint64_t gap = header.profileOffset - read;
+    if (gap > in.remaining() || header.profileSize > in.remaining() - gap)
+        return {};
+    in.skip(gap);
+    std::vector<std::uint8_t> profile(static_cast<std::size_t>(header.profileSize));
+    in.read(profile.data(), profile.size());
+    return profile;
+}
+
 std::unique_ptr<Graphic> readBitmapInto(ByteSource& in, const PixelMemory& memoryFor)
 {
     if (in.remaining() == 0)
         return std::make_unique<BitmapGraphic>();
+    const std::uint64_t whole = in.remaining();
     try {
         const BitmapHeader header = readBitmapHeader(in);
         // Checked against the rows the header declares, before anything is allocated, although only
@@ -76,13 +94,11 @@ std::unique_ptr<Graphic> readBitmapInto(ByteSource& in, const PixelMemory& memor
         if (header.format.width > widestPicture || header.format.height > widestPicture)
             throw EOutOfMemory(messages::outOfMemory);
         const std::uint64_t available = std::min(header.pixelArraySize, in.remaining());
-        switch (header.compression) {
-        case BitmapCompression::RunLength8:
-        case BitmapCompression::RunLength4: return readRunLength(in, header.format, available);
-        case BitmapCompression::None:
-        case BitmapCompression::BitFields: break;
-        }
-        return readUncompressed(in, header.format, available, memoryFor);
+        const bool runLength = header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4;
+        std::unique_ptr<BitmapGraphic> bitmap = runLength ? readRunLength(in, header.format, available)
+                                                          : readUncompressed(in, header.format, available, memoryFor);
+        bitmap->setColourProfile(readProfile(in, header, whole - in.remaining()));
+        return bitmap;
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(messages::outOfMemory);
     }

@@ -1,5 +1,7 @@
 #include "picture/jpeg_decoding.h"
 
+#include "picture/colour_transform.h"
+#include "picture/exif_orientation.h"
 #include "picture/jpeg_decompression.h"
 #include "picture/picture_memory_limit.h"
 #include "picture/memory_pool.h"
@@ -10,6 +12,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vizorel {
 
@@ -56,12 +63,16 @@ bool stopped(const std::atomic<bool>* stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-// Where the rows go and who watches them.
+// Where the rows go and who watches them. The rows are the stored picture's; `orientation` says
+// where each lands in the picture as shown, whose rows start at `firstRow`.
 struct RowTarget {
     std::uint8_t* firstRow;
     std::size_t rowBytes;
     std::atomic<int>* ready;
     const std::atomic<bool>* stop;
+    Orientation orientation = Orientation::AsStored;
+    int bytesPerPixel = 3;
+    const ColourTransform* colour = nullptr;  // from the picture's profile to the screen's
 };
 
 // The loops of jpeg_read_scanlines; they run under JpegDecompression::guarded, so they hold nothing
@@ -78,14 +89,137 @@ void readRows(jpeg_decompress_struct& info, const RowTarget& target)
     }
 }
 
-void readCmykRows(jpeg_decompress_struct& info, const RowTarget& target)
+// Stored rows decoded together before they are placed. A turned picture's rows are written as
+// columns in tiles of this many rows by `tileColumns` columns: each shown row then gets whole cache
+// lines at a time, and a tile's reads and writes stay within the first-level cache.
+constexpr JDIMENSION batchRows = 64;
+constexpr JDIMENSION tileColumns = 16;
+
+template <int bytes>
+void reverseRow(std::uint8_t* row, JDIMENSION width)
 {
-    JSAMPARRAY buffer = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * 4, 1);
-    const bool inverted = info.saw_Adobe_marker;
-    while (info.output_scanline < info.output_height && !stopped(target.stop)) {
-        std::uint8_t* row = target.firstRow + info.output_scanline * target.rowBytes;
-        if (jpeg_read_scanlines(&info, buffer, 1) == 1)
-            cmykRowToBgr(buffer[0], row, info.output_width, inverted);
+    std::uint8_t* left = row;
+    std::uint8_t* right = row + std::size_t{width - 1} * bytes;
+    for (; left < right; left += bytes, right -= bytes)
+        for (int b = 0; b < bytes; ++b)
+            std::swap(left[b], right[b]);
+}
+
+// Copies a run of pixels into the picture, around the cache: the picture's lines are written whole
+// and not read first, which a turned picture's scattered writes would otherwise wait on at every
+// line. The stores are made visible by finishPlacing().
+void streamRun(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
+{
+#if defined(__SSE2__)
+    const std::size_t head = std::min(size, (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16);
+    std::memcpy(out, in, head);
+    std::size_t at = head;
+    for (; at + 16 <= size; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+    std::memcpy(out + at, in + at, size - at);
+#else
+    std::memcpy(out, in, size);
+#endif
+}
+
+void finishPlacing()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Writes stored rows first .. first + count - 1 (in `rows`) as columns of the picture as shown: a
+// tile of columns at a time, each shown row's run gathered in a small buffer and then streamed.
+template <int bytes>
+void placeAsColumns(const JSAMPROW* rows, JDIMENSION count, JDIMENSION first, JDIMENSION width,
+                    JDIMENSION height, const RowTarget& target)
+{
+    const Orientation o = target.orientation;
+    const bool rowsFromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
+    const bool columnsFromTop = o == Orientation::Transposed || o == Orientation::QuarterClockwise;
+    // The leftmost shown column the batch covers, in every shown row.
+    const std::size_t left = std::size_t{rowsFromLeft ? first : height - first - count} * bytes;
+    const std::size_t runBytes = std::size_t{count} * bytes;
+    // Held here, so that no store into the picture can be taken to change them.
+    const std::uint8_t* from[batchRows];
+    std::copy(rows, rows + count, from);
+    // A run is filled from its start, a pixel by a four-byte copy whose last byte the next pixel
+    // overwrites: the rows and the runs have the bytes to spare at their ends.
+    alignas(16) std::uint8_t runs[tileColumns][std::size_t{batchRows} * bytes + sizeof(std::uint32_t)];
+    for (JDIMENSION tile = 0; tile < width; tile += tileColumns) {
+        const JDIMENSION columns = std::min(tileColumns, width - tile);
+        for (JDIMENSION k = 0; k < columns; ++k) {
+            const std::size_t in = std::size_t{tile + k} * bytes;
+            std::uint8_t* run = runs[k];
+            for (JDIMENSION place = 0; place < count; ++place, run += bytes) {
+                const JDIMENSION i = rowsFromLeft ? place : count - 1 - place;
+                std::uint32_t pixel;
+                std::memcpy(&pixel, from[i] + in, sizeof pixel);
+                std::memcpy(run, &pixel, sizeof pixel);
+            }
+        }
+        for (JDIMENSION k = 0; k < columns; ++k) {
+            const JDIMENSION x = tile + k;
+            streamRun(target.firstRow + (columnsFromTop ? x : width - 1 - x) * target.rowBytes + left, runs[k], runBytes);
+        }
+    }
+    finishPlacing();
+}
+
+// Where stored row `y` goes when the orientation keeps rows as rows.
+std::uint8_t* shownRowOf(const RowTarget& target, JDIMENSION y, JDIMENSION height)
+{
+    const bool upsideDown = target.orientation == Orientation::HalfTurn || target.orientation == Orientation::Flipped;
+    return target.firstRow + (upsideDown ? height - 1 - y : y) * target.rowBytes;
+}
+
+// Every form but the plain one: decodes a batch of stored rows (into their shown rows where the
+// orientation keeps rows, else into `batch`), makes them blue-green-red in the screen's colours, and
+// places them.
+void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool cmyk)
+{
+    const JDIMENSION width = info.output_width;
+    const JDIMENSION height = info.output_height;
+    const bool columns = turnsRowsIntoColumns(target.orientation);
+    const bool mirrored = target.orientation == Orientation::Mirrored || target.orientation == Orientation::HalfTurn;
+    const auto common = reinterpret_cast<j_common_ptr>(&info);
+    // CMYK rows are decoded apart and converted into the rows that are placed.
+    JSAMPARRAY decoded = cmyk ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * 4, batchRows) : nullptr;
+    // With four bytes to spare at the end of each row, for placeAsColumns' copies.
+    JSAMPARRAY batch = columns ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * static_cast<JDIMENSION>(target.bytesPerPixel) + 4, batchRows)
+                               : nullptr;
+    JSAMPROW placed[batchRows];
+    while (info.output_scanline < height && !stopped(target.stop)) {
+        const JDIMENSION first = info.output_scanline;
+        const JDIMENSION count = std::min(batchRows, height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            placed[i] = columns ? batch[i] : shownRowOf(target, first + i, height);
+        JSAMPROW* into = cmyk ? decoded : placed;
+        // Each call's rows are made final while they are still in the cache.
+        while (info.output_scanline < first + count && !stopped(target.stop)) {
+            const JDIMENSION from = info.output_scanline - first;
+            jpeg_read_scanlines(&info, into + from, first + count - info.output_scanline);
+            for (JDIMENSION i = from; i < info.output_scanline - first; ++i) {
+                if (cmyk && target.colour)
+                    target.colour->apply(decoded[i], placed[i], width);
+                else if (cmyk)
+                    cmykRowToBgr(decoded[i], placed[i], width, info.saw_Adobe_marker);
+                else if (target.colour)
+                    target.colour->apply(placed[i], placed[i], width);
+                if (mirrored && target.bytesPerPixel == 3)
+                    reverseRow<3>(placed[i], width);
+                else if (mirrored)
+                    reverseRow<1>(placed[i], width);
+            }
+        }
+        const JDIMENSION got = info.output_scanline - first;
+        if (columns) {
+            if (target.bytesPerPixel == 3)
+                placeAsColumns<3>(placed, got, first, width, height, target);
+            else
+                placeAsColumns<1>(placed, got, first, width, height, target);
+        }
         target.ready->store(static_cast<int>(info.output_scanline), std::memory_order_release);
     }
 }
@@ -136,7 +270,10 @@ void JpegDecoding::decode()
     JpegDecompression jpeg({file_.data(), fileSize_});
     jpeg.stopWhen(stop_);
     jpeg_decompress_struct& info = jpeg.info();
+    jpeg.keepMetadataMarkers();
     jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
+    orientation_ = jpeg.orientation();
+    const std::vector<std::uint8_t> profile = jpeg.iccProfile();
 
     // libjpeg leaves a file of 2 or 5 to 10 components in no colour space it can convert and writes
     // one byte per component for every pixel: only what can be shown is decoded.
@@ -167,8 +304,11 @@ void JpegDecoding::decode()
         if (info.output_components != rowComponents)
             ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
     });
-    const std::size_t rowBytes = alignedRowBytes(info.output_width, layout.bytesPerPixel);
-    const std::size_t imageBytes = rowBytes * info.output_height;
+    const bool columns = turnsRowsIntoColumns(orientation_);
+    const JDIMENSION shownWidth = columns ? info.output_height : info.output_width;
+    const JDIMENSION shownHeight = columns ? info.output_width : info.output_height;
+    const std::size_t rowBytes = alignedRowBytes(shownWidth, layout.bytesPerPixel);
+    const std::size_t imageBytes = rowBytes * shownHeight;
     // One bound for the file copy, the pixels and libjpeg's own buffers (a progressive file's
     // coefficients, the whole image of two-pass colour quantization), which get what is left.
     const std::size_t limit = pictureMemoryLimit();
@@ -184,9 +324,15 @@ void JpegDecoding::decode()
         }
     }
 
+    std::shared_ptr<const ColourTransform> colour;
+    if (!indexed)
+        colour = colourTransformFor(profile, !fourComponents      ? SourcePixels::Bgr
+                                             : info.saw_Adobe_marker ? SourcePixels::InvertedCmyk
+                                                                     : SourcePixels::Cmyk);
+
     jpeg.guarded([&info] { jpeg_start_decompress(&info); });
     std::uint8_t* firstRow = pixels_.data();
-    image_ = QImage(firstRow, static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+    image_ = QImage(firstRow, static_cast<int>(shownWidth), static_cast<int>(shownHeight),
                     static_cast<qsizetype>(rowBytes), layout.format);
     if (image_.isNull())
         throw EOutOfMemory(messages::outOfMemory);
@@ -201,9 +347,9 @@ void JpegDecoding::decode()
     }
 
     try {
-        const RowTarget target{firstRow, rowBytes, &rowsReady_, stop_};
-        if (fourComponents)
-            jpeg.guarded([&info, &target] { readCmykRows(info, target); });
+        const RowTarget target{firstRow, rowBytes, &rowsReady_, stop_, orientation_, layout.bytesPerPixel, colour.get()};
+        if (fourComponents || orientation_ != Orientation::AsStored || colour)
+            jpeg.guarded([&info, &target, fourComponents] { readPlacedRows(info, target, fourComponents); });
         else
             jpeg.guarded([&info, &target] { readRows(info, target); });
         if (stopped(stop_))
@@ -213,12 +359,27 @@ void JpegDecoding::decode()
         throw;
     } catch (...) {
         if (!stopped(stop_))
-            blankRowsFrom(static_cast<int>(info.output_scanline));
+            blankUnreached(static_cast<int>(info.output_scanline));
         throw;
     }
 }
 
-void JpegDecoding::blankRowsFrom(int row)
+JpegDecoding::ShownRows JpegDecoding::shownRowsOf(int fromStored, int toStored) const
+{
+    const bool columns = turnsRowsIntoColumns(orientation_);
+    const int storedHeight = columns ? image_.width() : image_.height();
+    const QRect before = readyAreaOf(std::min(fromStored, storedHeight));
+    const QRect after = readyAreaOf(std::min(toStored, storedHeight));
+    if (after.isEmpty())
+        return {};
+    if (columns || before.isEmpty())
+        return {after.top(), after.bottom() + 1};
+    if (after.top() < before.top())
+        return {after.top(), before.top()};
+    return {before.bottom() + 1, after.bottom() + 1};
+}
+
+void JpegDecoding::blankUnreached(int storedRows)
 {
     // Rows a failed decode never reached would show uninitialised memory, or the previous photo.
     int fill = 0xFF;
@@ -229,8 +390,20 @@ void JpegDecoding::blankRowsFrom(int row)
         fill = lightest == palette.end() ? 0 : static_cast<int>(lightest - palette.begin());
     }
     const auto rowBytes = static_cast<std::size_t>(image_.bytesPerLine());
-    for (int y = std::max(row, 0); y < image_.height(); ++y)
-        std::memset(pixels_.data() + static_cast<std::size_t>(y) * rowBytes, fill, rowBytes);
+    const QRect reached = readyAreaOf(storedRows);
+    const int bytesPerPixel = image_.depth() / 8;
+    for (int y = 0; y < image_.height(); ++y) {
+        std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * rowBytes;
+        if (y < reached.top() || y > reached.bottom()) {
+            std::memset(row, fill, rowBytes);
+            continue;
+        }
+        // Reached columns of a turned picture: the rest of the row either side of them.
+        const auto pixel = static_cast<std::size_t>(bytesPerPixel);
+        const auto right = static_cast<std::size_t>(reached.right()) + 1;
+        std::memset(row, fill, static_cast<std::size_t>(reached.left()) * pixel);
+        std::memset(row + right * pixel, fill, (static_cast<std::size_t>(image_.width()) - right) * pixel);
+    }
 }
 
 }  // namespace vizorel

@@ -3,6 +3,7 @@
 // are published as libjpeg writes them, so that another thread may show those already there, and a
 // stop asked for from any thread ends the decode at the next scanline.
 
+#include "picture/exif_orientation.h"
 #include "picture/memory_block.h"
 
 #include <QImage>
@@ -41,11 +42,14 @@ public:
     const QImage& rowsSoFar() const { return image_; }
     // The part of rowsSoFar() that is final, in the picture's coordinates as shown; empty while
     // nothing is sized.
-    QRect readyArea() const
-    {
-        const int rows = rowsReady();
-        return rows > 0 ? QRect(0, 0, image_.width(), rows) : QRect();
-    }
+    QRect readyArea() const { return readyAreaOf(rowsReady()); }
+    // The rows of the picture as shown that stored rows `fromStored` .. `toStored` - 1 cover (up to
+    // the picture's end), as first and end; while rows are ready, from any thread.
+    struct ShownRows {
+        int first = 0;
+        int end = 0;
+    };
+    ShownRows shownRowsOf(int fromStored, int toStored) const;
     // The file's bytes, from any thread until takeResult().
     std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
 
@@ -62,7 +66,16 @@ public:
 
 private:
     void decode();
-    void blankRowsFrom(int row);
+    // Whitens what stored rows `storedRows` and after would have covered.
+    void blankUnreached(int storedRows);
+    QRect readyAreaOf(int storedRows) const
+    {
+        if (storedRows <= 0)
+            return {};
+        const bool columns = turnsRowsIntoColumns(orientation_);
+        return shownAreaOfRows(orientation_, columns ? image_.height() : image_.width(),
+                               columns ? image_.width() : image_.height(), storedRows);
+    }
 
     MemoryBlock file_;
     std::size_t fileSize_;
@@ -71,6 +84,7 @@ private:
     const std::atomic<bool>* stop_;
     MemoryPool* pool_;
     QImage image_;  // over pixels_
+    Orientation orientation_ = Orientation::AsStored;  // set before any row is ready
     std::atomic<int> rowsReady_{0};
     std::exception_ptr failure_;
 };

@@ -1,9 +1,11 @@
 #include "picture/jpeg_decompression.h"
 
+#include "picture/icc_profile_chunks.h"
 #include "picture/jpeg_scan_work.h"
 #include "platform/failure.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <jerror.h>
 
@@ -146,6 +148,36 @@ void JpegDecompression::offerWholeFile()
     source_.pub.next_input_byte = source_.data;
     source_.pub.bytes_in_buffer = source_.size;
     source_.offset = source_.size;
+}
+
+void JpegDecompression::keepMetadataMarkers()
+{
+    // A segment's length field bounds it: at most 65533 bytes each.
+    guarded([this] {
+        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
+    });
+}
+
+Orientation JpegDecompression::orientation() const
+{
+    static constexpr std::uint8_t exifName[6] = {'E', 'x', 'i', 'f', 0, 0};
+    for (const jpeg_marker_struct* marker = info_.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < sizeof exifName ||
+            std::memcmp(marker->data, exifName, sizeof exifName) != 0)
+            continue;
+        return exifOrientation({marker->data, marker->data_length});
+    }
+    return Orientation::AsStored;
+}
+
+std::vector<std::uint8_t> JpegDecompression::iccProfile() const
+{
+    std::vector<std::span<const std::uint8_t>> chunks;
+    for (const jpeg_marker_struct* marker = info_.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 2)
+            chunks.emplace_back(marker->data, marker->data_length);
+    return assembleIccProfile(chunks);
 }
 
 JpegDecompression::~JpegDecompression()

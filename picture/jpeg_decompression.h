@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include <jpeglib.h>
+
+#include "picture/exif_orientation.h"
 
 namespace vizorel {
 
@@ -60,6 +63,13 @@ public:
     // end-of-image marker (libjpeg's fast Huffman path wants many bytes in its buffer); reading past
     // the end is then an error, not a warning.
     void offerWholeFile();
+
+    // Before the header is read: the EXIF and ICC profile segments are kept for orientation().
+    void keepMetadataMarkers();
+    // After the header: the first EXIF block's orientation, AsStored without one.
+    Orientation orientation() const;
+    // After the header: the ICC profile its APP2 segments assemble into, empty without a whole one.
+    std::vector<std::uint8_t> iccProfile() const;
 
     // Runs `step`, a function that calls libjpeg, and raises libjpeg's fatal error if there is one.
     // NOTE: libjpeg is C and cannot be unwound through, so error_exit longjmps back here and the

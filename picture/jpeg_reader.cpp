@@ -63,8 +63,13 @@ JpegSize readJpegHeader(std::span<const std::uint8_t> file)
 {
     JpegDecompression jpeg(file);
     jpeg_decompress_struct& info = jpeg.info();
+    jpeg.keepMetadataMarkers();
     jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
-    return {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+    const auto width = static_cast<int>(info.image_width);
+    const auto height = static_cast<int>(info.image_height);
+    if (turnsRowsIntoColumns(jpeg.orientation()))
+        return {height, width};
+    return {width, height};
 }
 
 void fixJpegDefaults(int displayBitsPerPixel)

@@ -24,7 +24,8 @@ std::unique_ptr<Graphic> readJpeg(ByteSource& in);
 // The same, copying into a block of the pool that suits the file's size.
 std::unique_ptr<Graphic> readJpeg(ByteSource& in, MemoryPool& pool);
 
-// image_width and image_height of a whole JPEG file; raises "JPEG error #%d".
+// The size of a whole JPEG file's picture as shown: image_width and image_height, the other way
+// round when its EXIF orientation turns it a quarter; raises "JPEG error #%d".
 JpegSize readJpegHeader(std::span<const std::uint8_t> file);
 
 // Read once at start-up: a display of 8 or fewer bits per pixel selects 8-bit indexed output for

@@ -17,12 +17,14 @@
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
 #include "resources/images.h"
+#include "picture/jpeg/jpeg_fixtures.h"
 #include "support/main_window_fixture.h"
 #include "support/picture_files.h"
 #include "support/start_state.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -268,6 +270,37 @@ TEST_F(MainWindowTest, TheMainWindowWorksWhileTheAboutWindowIsOpen)
 
     form.Ukoni1->trigger();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(MainWindowPicture, APortraitTurnedByItsExifTagIsMeasuredAndScrolledUpright)
+{
+    // Stored 700 wide and 300 high; shown a quarter turned, 300 x 700, taller than the box.
+    TempFolder folder;
+    test::Encoding e;
+    e.width = 700;
+    e.height = 300;
+    e.markers = {{0xE1, test::exifOrientationPayload(6, false)}};
+    e.sample = [](int x, int y) { return std::vector<std::uint8_t>{std::uint8_t(x), std::uint8_t(y), 90}; };
+    const test::Bytes bytes = test::encodeJpeg(e);
+    QFile file(QString::fromStdString(folder.file("portrait.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    ShownMainWindow window(folder.path());
+    TForm1& form = window.form();
+    resizeClientTo(form, QSize(1024, 702));
+    QTest::mouseClick(form.ToolButton4, Qt::LeftButton);
+    ShownMainWindow::settle();
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("x: 300"));
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("y: 700"));
+    EXPECT_EQ(form.Image1->picture().width(), 300);
+    EXPECT_EQ(form.Image1->picture().height(), 700);
+    EXPECT_EQ(form.Image1->size(), QSize(300, 700));
+    EXPECT_FALSE(form.ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(form.ScrollBox1->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->maximum(), 700 - form.ScrollBox1->viewport()->height());
+    EXPECT_TRUE(window.boxes().empty());
 }
 
 TEST(Startup, ABrokenInitialPictureEndsTheProgramWithTheApplicationErrorBox)

@@ -18,6 +18,7 @@ namespace {
 // One compression into memory: `configure` runs after the defaults, `fillRow` gives each row.
 Bytes compress(int width, int height, int components, J_COLOR_SPACE space,
                const std::function<void(jpeg_compress_struct&)>& configure,
+               const std::function<void(jpeg_compress_struct&)>& writeMarkers,
                const std::function<void(int y, std::vector<JSAMPLE>& row)>& fillRow)
 {
     jpeg_compress_struct info{};
@@ -35,6 +36,7 @@ Bytes compress(int width, int height, int components, J_COLOR_SPACE space,
     jpeg_set_defaults(&info);
     configure(info);
     jpeg_start_compress(&info, TRUE);
+    writeMarkers(info);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width * components));
     while (info.next_scanline < info.image_height) {
         fillRow(static_cast<int>(info.next_scanline), row);
@@ -75,6 +77,10 @@ Bytes encodeJpeg(const Encoding& e)
             if (e.progressive)
                 jpeg_simple_progression(&info);
         },
+        [&](jpeg_compress_struct& info) {
+            for (const auto& [code, payload] : e.markers)
+                jpeg_write_marker(&info, code, payload.data(), static_cast<unsigned>(payload.size()));
+        },
         [&](int y, std::vector<JSAMPLE>& row) {
             for (int x = 0; x < e.width; ++x) {
                 const auto pixel = e.sample(x, y);
@@ -82,6 +88,42 @@ Bytes encodeJpeg(const Encoding& e)
                     row[static_cast<std::size_t>(x * components + c)] = pixel.at(static_cast<std::size_t>(c));
             }
         });
+}
+
+Bytes exifPayload(const std::vector<ExifEntry>& entries, bool bigEndian)
+{
+    Bytes bytes = {'E', 'x', 'i', 'f', 0, 0};
+    const auto put16 = [&](unsigned v) {
+        const auto high = static_cast<std::uint8_t>(v >> 8), low = static_cast<std::uint8_t>(v);
+        bytes.insert(bytes.end(), bigEndian ? std::initializer_list<std::uint8_t>{high, low} : std::initializer_list<std::uint8_t>{low, high});
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    bytes.push_back(bigEndian ? 'M' : 'I');
+    bytes.push_back(bigEndian ? 'M' : 'I');
+    put16(42);
+    put32(8);
+    // A description before and a resolution after, as cameras write them.
+    std::vector<ExifEntry> all = {{0x010E, 2, 4, 0}};
+    all.insert(all.end(), entries.begin(), entries.end());
+    all.push_back({0x011A, 5, 1, 0});
+    put16(static_cast<unsigned>(all.size()));
+    for (const ExifEntry& entry : all) {
+        put16(entry.tag);
+        put16(entry.type);
+        put32(entry.count);
+        put16(entry.value);
+        put16(0);
+    }
+    put32(0);  // no next IFD
+    return bytes;
+}
+
+Bytes exifOrientationPayload(int orientation, bool bigEndian)
+{
+    return exifPayload({{0x0112, 3, 1, static_cast<std::uint16_t>(orientation)}}, bigEndian);
 }
 
 Bytes smallJpeg()
@@ -129,6 +171,7 @@ Bytes encodeComponents(const ComponentEncoding& e)
                 info.num_scans = e.components;
             }
         },
+        [](jpeg_compress_struct&) {},
         [](int y, std::vector<JSAMPLE>& row) {
             for (std::size_t i = 0; i < row.size(); ++i)
                 row[i] = static_cast<JSAMPLE>(i * 7 + static_cast<std::size_t>(y) * 13);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vizorel::test {
@@ -29,9 +30,23 @@ struct Encoding {
     int restartUnits = 0;     // a restart marker after every so many units
     bool arithmetic = false;
     int quality = 95;
+    // Segments written after the frame's own, in order: the marker code (0xE1 for APP1) and payload.
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> markers = {};
     std::function<std::vector<std::uint8_t>(int x, int y)> sample;  // one pixel's components
 };
 Bytes encodeJpeg(const Encoding& encoding);
+
+// An APP1 EXIF payload whose IFD0 holds `entries` (tag, type, count, first 16 bits of the value)
+// in the byte order named, with an entry before and after them.
+struct ExifEntry {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::uint32_t count;
+    std::uint16_t value;
+};
+Bytes exifPayload(const std::vector<ExifEntry>& entries, bool bigEndian);
+// The usual form: one orientation entry, a SHORT of count 1.
+Bytes exifOrientationPayload(int orientation, bool bigEndian);
 
 // A baseline 16 x 16 colour JPEG, the starting point of the patched fixtures.
 Bytes smallJpeg();

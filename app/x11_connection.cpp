@@ -1,0 +1,16 @@
+#include "app/x11_connection.h"
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+namespace vizorel {
+
+xcb_connection_t* x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace vizorel
