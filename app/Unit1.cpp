@@ -241,8 +241,7 @@ void TForm1::createListWindows()
     if (startFolderFailure_)
         throw vizorel::EInOutError(*std::exchange(startFolderFailure_, std::nullopt));
     // What the lists read of a folder whose listing failed part-way is shown by now.
-    DirectoryListBox1->raiseReadingFailure();
-    FileListBox1->raiseReadingFailure();
+    raiseListingFailure();
 }
 
 void TForm1::placeOnWorkArea()

@@ -84,6 +84,8 @@ public:
     // The lists read the current directory when they get their windows, at the first showing; a
     // start folder that had been removed is reported then.
     void createListWindows();
+    // A listing of either list cut short since the last call, as one EInOutError (browse/).
+    void raiseListingFailure();
 
     // A wheel turn that reached one of the window's controls, called by the application object once
     // per turn (navigation/). Returns whether the control's own wheel handling follows: only the

@@ -196,12 +196,6 @@ void TDirectoryListBox::openEntry(int row)
     moveTo(entryTarget(directory_, entries_, row));
 }
 
-void TDirectoryListBox::raiseReadingFailure()
-{
-    if (const int failure = std::exchange(readingFailure_, 0))
-        throw EInOutError(inOutErrorMessage(failure));
-}
-
 void TDirectoryListBox::openHighlighted()
 {
     emit openRequested();

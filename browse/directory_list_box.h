@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -56,10 +57,9 @@ public:
     // Opens entry `row`: moves to its folder and builds the list there. A refusal raises
     // EInOutError and keeps the folder and the entries.
     void openEntry(int row);
-    // A build whose listing of subfolders fails part-way shows those read until then. When the
-    // last build did, raises its EInOutError, once: for the end of a handler, when the window shows
-    // what was read.
-    void raiseReadingFailure();
+    // A build whose listing of subfolders fails part-way shows those read until then. The errno of
+    // such a listing since the last call, once; 0 when there was none.
+    int takeReadingFailure() { return std::exchange(readingFailure_, 0); }
 
 signals:
     // Enter, or a double click, on the highlighted entry.

@@ -49,12 +49,6 @@ void TFileListBox::reread()
     scrollToTop();
 }
 
-void TFileListBox::raiseReadingFailure()
-{
-    if (const int failure = std::exchange(readingFailure_, 0))
-        throw EInOutError(inOutErrorMessage(failure));
-}
-
 void TFileListBox::showRows(const DisplayOrder& sorted)
 {
     // Rows are rewritten in place, and only where the name changed: a click in the folder list

@@ -7,6 +7,7 @@
 #include "platform/locale_order.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vizorel {
@@ -28,9 +29,10 @@ public:
     // Enters the folder (a refusal raises EInOutError and keeps the entries), then lists it anew.
     // A listing that fails part-way leaves the names read until then.
     void reread();
-    // When the last reading failed part-way, raises its EInOutError, once: for the end of a
-    // handler, when the window shows what was read.
-    void raiseReadingFailure();
+    // The errno of a reading that failed part-way since the last call, once; 0 when there was none.
+    int takeReadingFailure() { return std::exchange(readingFailure_, 0); }
+    // Its folder has been read once: the window has been shown.
+    bool created() const { return created_; }
 
     // The selected position, -1 when none.
     int itemIndex() const { return selectedRow(); }

@@ -7,6 +7,8 @@
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 #include "picture/refresh_after_load.h"
+#include "platform/failure.h"
+#include "platform/os_error.h"
 
 #include <QToolButton>
 
@@ -17,13 +19,15 @@ void TForm1::DriveComboBox1Change(QObject* /*Sender*/)
     const vizorel::TDriveComboBox::ReportScope report(*DriveComboBox1);
     DirectoryListBox1->setDrive(DriveComboBox1->drive());
     DirectoryListBox1->reread();
-    DirectoryListBox1->raiseReadingFailure();
+    // At start-up the file list reads the same folder next, and the two say it once.
+    if (FileListBox1->created())
+        raiseListingFailure();
 }
 
 void TForm1::DirectoryListBox1Open(QObject* /*Sender*/)
 {
     DirectoryListBox1->openEntry(DirectoryListBox1->selectedRow());
-    DirectoryListBox1->raiseReadingFailure();
+    raiseListingFailure();
 }
 
 void TForm1::DirectoryListBox1Change(QObject* Sender)
@@ -45,5 +49,15 @@ void TForm1::DirectoryListBox1Click(QObject* /*Sender*/)
     ToolButton4->setEnabled(true);
     ToolButton5->setEnabled(true);
     RefreshAfterLoad();
-    FileListBox1->raiseReadingFailure();
+    raiseListingFailure();
+}
+
+void TForm1::raiseListingFailure()
+{
+    // Raised at the end of a handler, once the window shows what was read. When both lists have
+    // just read the same folder and its listing failed, one box says so.
+    const int folders = DirectoryListBox1->takeReadingFailure();
+    const int files = FileListBox1->takeReadingFailure();
+    if (const int failure = files != 0 ? files : folders)
+        throw vizorel::EInOutError(vizorel::inOutErrorMessage(failure));
 }

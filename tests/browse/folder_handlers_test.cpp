@@ -284,10 +284,9 @@ TEST_F(CutListingTest, StartedInAFolderThatFailsShowsWhatWasReadAndWhy)
     ShownMainWindow window(tree.file("disk"), [&] { listing.emplace(tree.file("disk"), 8, EIO); });
     TForm1& form = window.form();
     ASSERT_EQ(listing->listings(), 2) << "the folder list's listing, then the file list's";
-    // Each list says that its reading was cut short.
-    ASSERT_EQ(window.boxes().size(), 2u);
-    for (const FailureBox& box : window.boxes())
-        EXPECT_EQ(box.text, "I/O error 5.");
+    // Both lists read the one folder whose listing failed: one box says so.
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "I/O error 5.");
     const std::vector<std::string> read = listing->namesGiven("p");
     EXPECT_EQ(fileNames(form), read);
     EXPECT_LT(subfolderNames(*form.DirectoryListBox1).size(), 10u);
@@ -308,10 +307,9 @@ TEST_F(CutListingTest, OpeningAFolderThatFailsShowsWhatBothListsReadAndWhy)
     EXPECT_LT(subfolderNames(folders).size(), 10u);
     EXPECT_EQ(form.FileListBox1->directory(), folders.directory());
     EXPECT_EQ(fileNames(form), listing.namesGiven("p"));
-    // Each list says that its reading was cut short.
-    ASSERT_EQ(window.boxes().size(), 2u);
-    for (const FailureBox& box : window.boxes())
-        EXPECT_EQ(box.text, "I/O error 5.");
+    // Both lists read the one folder whose listing failed: one box says so.
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "I/O error 5.");
 }
 
 // The drive that holds `folder` in the real mount table, which the folder list consults.
