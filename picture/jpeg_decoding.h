@@ -3,6 +3,7 @@
 // are published as libjpeg writes them, so that another thread may show those already there, and a
 // stop asked for from any thread ends the decode at the next scanline.
 
+#include "picture/band_pool.h"
 #include "picture/memory_block.h"
 
 #include <QImage>
@@ -30,6 +31,14 @@ public:
     // stopped decode gives its pixel memory to the pool at once.
     JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput output, MemoryBlock pixels,
                  const std::atomic<bool>* stop = nullptr, MemoryPool* pool = nullptr);
+
+    // From then on run() decodes a file the bands can give exactly on `bands`, at `priority`, and
+    // the sequential way otherwise, or when the bands refuse.
+    void useBands(BandPool* bands, BandPriority priority)
+    {
+        bands_ = bands;
+        bandPriority_ = priority;
+    }
 
     // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
     // not reach are then white. A decode that stopped has no result to show.
@@ -62,6 +71,10 @@ public:
 
 private:
     void decode();
+    // True when the bands ended the decode: complete, stopped, or decoded again the sequential way
+    // after rows were shown.
+    bool runInBands();
+    void decodeAgainBeside(int rowsShown);
     void blankRowsFrom(int row);
 
     MemoryBlock file_;
@@ -70,6 +83,8 @@ private:
     MemoryBlock pixels_;
     const std::atomic<bool>* stop_;
     MemoryPool* pool_;
+    BandPool* bands_ = nullptr;
+    BandPriority bandPriority_ = BandPriority::Shown;
     QImage image_;  // over pixels_
     std::atomic<int> rowsReady_{0};
     std::exception_ptr failure_;
