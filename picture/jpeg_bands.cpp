@@ -358,6 +358,10 @@ void JpegBands::ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget
 
 bool mayDecodeInBands(std::span<const std::uint8_t> file, const JpegBands& plan, int threads)
 {
+    // On one thread the picture is one band, whose rows are final only at its end; the sequential
+    // decode shows them as they come.
+    if (threads < 2)
+        return false;
     // A refusal after rows were shown decodes the sequential way into a copy of the file and fresh
     // pixels, so that the rows shown stay as they are meanwhile.
     const std::size_t pixels = plan.rowBytes() * static_cast<std::size_t>(plan.height());

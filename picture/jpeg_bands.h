@@ -93,7 +93,7 @@ private:
 };
 
 // Whether the file may be decoded by bands rather than the sequential way: bands give its pixels
-// exactly (`plan`), and their buffers, with room for a sequential decode after a refusal, fit the
+// exactly (`plan`), on more than one thread, and their buffers, with room for a sequential decode after a refusal, fit the
 // single-picture bound beside the file and pixels.
 bool mayDecodeInBands(std::span<const std::uint8_t> file, const JpegBands& plan, int threads);
 

@@ -3,6 +3,7 @@
 // damaged file shows the sequential decode's picture and message, and a load mid-decode leaves
 // nothing of it on screen.
 
+#include "picture/band_pool.h"
 #include "picture/decode_test_support.h"
 #include "picture/format_table.h"
 #include "picture/jpeg/jpeg_fixtures.h"
@@ -51,6 +52,8 @@ protected:
     void SetUp() override
     {
         registerJpegFormats();
+        if (BandPool::defaultThreadCount() < 2)
+            GTEST_SKIP() << "one core: every picture decodes the sequential way";
         for (Picture* picture : {&bands_, &sequential_}) {
             picture->setChangeNotice([] {});
             picture->decodeOnThread(keepFailures(picture == &bands_ ? bandFailures_ : sequentialFailures_), [] {});
