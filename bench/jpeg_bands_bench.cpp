@@ -100,6 +100,16 @@ void bandDecode(benchmark::State& state)
     cpu.report(state);
 }
 
+// What the viewer does before any band starts: the scan of the entropy-coded data for its markers,
+// and the headers read by libjpeg.
+void bandPlan(benchmark::State& state)
+{
+    const Photo photo = photo24mpWithRestarts();
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JpegBands::plan(file, JpegOutput::TrueColour).has_value());
+}
+
 // The rows a maximised window shows (665 of them, in the photo's middle) are decoded first: the
 // time from the start of the decode until the last of them is told final.
 void bandDecodeInView(benchmark::State& state)
@@ -135,6 +145,7 @@ void bandDecodeInView(benchmark::State& state)
 
 BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bandPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeInView)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Keeps the median of each run's CPU counter beside its wall time, and prints the ratios.

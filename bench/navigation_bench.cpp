@@ -1,6 +1,7 @@
 // Stepping through a folder of twenty 24 MP JPEGs with the next button, from the command to the
 // picture complete and painted, beside reading and decoding the same files bare with libjpeg; the
-// next picture after a rest (JPEG, turned and Adobe RGB JPEG, bitmap), five quick wheel notches, a click far away, and how
+// next picture after a rest (JPEG, turned and Adobe RGB JPEG, bitmap), five quick wheel notches, a
+// click far away (also to a photo with restart markers, the band path on and off), and how
 // long the window goes without answering while a 65500 x 65500 file decodes. CPU is the process's,
 // the decoding thread's included.
 //
@@ -365,6 +366,103 @@ void BM_FarClick(benchmark::State& state)
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
+// The same folder with every photo written with a restart marker after each unit row, as many
+// cameras write them: the pictures the bands can decode.
+const std::string& restartFolder()
+{
+    static const std::string path = [] {
+        const std::string dir = (std::filesystem::temp_directory_path() / "vizorel-bench-navigation-restarts").string();
+        std::filesystem::create_directories(dir);
+        const std::string first = dir + "/photo00.jpg";
+        if (!std::filesystem::exists(first)) {
+            QImage image = QImage(QString::fromStdString(folder() + "/photo15.jpg")).convertToFormat(QImage::Format_RGB888);
+            jpeg_compress_struct cinfo{};
+            jpeg_error_mgr errors{};
+            cinfo.err = jpeg_std_error(&errors);
+            jpeg_create_compress(&cinfo);
+            std::FILE* out = std::fopen((first + ".part").c_str(), "wb");
+            jpeg_stdio_dest(&cinfo, out);
+            cinfo.image_width = static_cast<JDIMENSION>(image.width());
+            cinfo.image_height = static_cast<JDIMENSION>(image.height());
+            cinfo.input_components = 3;
+            cinfo.in_color_space = JCS_RGB;
+            jpeg_set_defaults(&cinfo);
+            jpeg_set_quality(&cinfo, 90, TRUE);
+            cinfo.restart_in_rows = 1;
+            jpeg_start_compress(&cinfo, TRUE);
+            while (cinfo.next_scanline < cinfo.image_height) {
+                JSAMPROW row = image.scanLine(static_cast<int>(cinfo.next_scanline));
+                jpeg_write_scanlines(&cinfo, &row, 1);
+            }
+            jpeg_finish_compress(&cinfo);
+            jpeg_destroy_compress(&cinfo);
+            std::fclose(out);
+            std::filesystem::rename(first + ".part", first);
+        }
+        for (int n = 1; n < pictures; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/photo%02d.jpg", n);
+            if (!std::filesystem::exists(dir + name))
+                std::filesystem::copy_file(first, dir + name);
+        }
+        return dir;
+    }();
+    return path;
+}
+
+void BM_BareDecodeOfARestartPhoto(benchmark::State& state)
+{
+    const std::string path = restartFolder() + "/photo15.jpg";
+    for (auto _ : state)
+        bareDecode(path);
+}
+
+// A click far from the picture shown to a photo with restart markers, nothing made ready, with the
+// band path on (1) and off (0): to the part in the window complete on screen, to the whole picture
+// complete, and the CPU of the whole picture.
+void BM_FarClickToARestartPhoto(benchmark::State& state)
+{
+    restartFolder();
+    vizorel::registerJpegFormats();
+    vizorel::fixJpegDefaults(24);
+    Viewer viewer(restartFolder());
+    vizorel::Picture& picture = viewer.form.Image1->picture();
+    picture.cache().decodeInBands(state.range(0) != 0);
+    std::vector<double> visible;
+    std::vector<double> whole;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.select(0);
+        untilSettled(viewer.form);
+        runEventsFor(300);
+        state.ResumeTiming();
+        const double before = processCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        viewer.select(15);
+        const QRect window = viewer.form.Image1->visibleRegion().boundingRect();
+        for (;;) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const auto* jpeg = dynamic_cast<const vizorel::JpegGraphic*>(picture.graphic());
+            const vizorel::JpegDecoding* decoding = jpeg ? jpeg->decodingOnThread() : nullptr;
+            const QRect inView = window & QRect(0, 0, picture.width(), picture.height());
+            if (jpeg && (!decoding || decoding->readyArea().contains(inView))) {
+                QApplication::processEvents();  // the paint of that part
+                break;
+            }
+        }
+        visible.push_back(double(clock.nsecsElapsed()) / 1e6);
+        untilSettled(viewer.form);
+        whole.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu += processCpuMs() - before;
+    }
+    state.counters["visible_ms"] = percentile(visible, 0.5);
+    state.counters["view_rows"] = viewer.form.Image1->visibleRegion().boundingRect().height();
+    state.counters["whole_ms"] = percentile(whole, 0.5);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
 // The longest the event loop goes without running a 1 ms timer while a 96-byte greyscale file
 // claiming 65500 x 65500 decodes, for three seconds.
 void BM_WindowAnswersWhileAHugeFileDecodes(benchmark::State& state)
@@ -432,6 +530,8 @@ BENCHMARK(BM_NextAdobeRgbAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_NextBitmapAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_FiveQuickNotches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FarClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareDecodeOfARestartPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_FarClickToARestartPhoto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WindowAnswersWhileAHugeFileDecodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)

@@ -64,6 +64,7 @@ void BandPool::work(const std::stop_token& stop)
             jobs.pop_front();
         }
         job();
+        finished_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 

@@ -3,6 +3,7 @@
 // shown run before any of a picture decoded ahead, each kind in the order posted; a job that has
 // begun runs to its end. The pool runs what is left before its threads end.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -30,6 +31,8 @@ public:
     void post(std::function<void()> job, BandPriority priority = BandPriority::Shown);
     // Jobs posted and not begun.
     std::size_t waiting() const;
+    // Jobs that have run to their end.
+    std::size_t finished() const { return finished_.load(std::memory_order_relaxed); }
 
 private:
     void work(const std::stop_token& stop);
@@ -38,6 +41,7 @@ private:
     std::condition_variable_any wake_;
     std::deque<std::function<void()>> shown_;
     std::deque<std::function<void()>> ahead_;
+    std::atomic<std::size_t> finished_{0};
     std::vector<std::jthread> workers_;  // last: they end before what they use
 };
 

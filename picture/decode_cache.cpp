@@ -33,6 +33,8 @@ DecodeCache::~DecodeCache()
 void DecodeCache::startThreads(std::function<void(std::exception_ptr)> failureDoor, std::function<void(FileDecode&)> shownEnded)
 {
     shownEnded_ = std::move(shownEnded);
+    if (!bands_)
+        bands_ = std::make_unique<BandPool>();
     if (!threads_)
         threads_ = std::make_unique<DecodeThreads>(std::move(failureDoor));
 }
@@ -74,7 +76,7 @@ void DecodeCache::decodeShown(const std::string& path, JpegGraphic& jpeg)
         drop(complete);
     }
     fitPool();
-    shown_ = std::make_shared<FileDecode>(path, jpeg, pool_);
+    shown_ = std::make_shared<FileDecode>(path, jpeg, pool_, bandsToUse());
     post(DecodePriority::Shown, shown_);
 }
 
@@ -222,7 +224,8 @@ void DecodeCache::startNext()
         return;
     const FormatRow* row = findFormatByExtension(extensionOf(*next));
     // A file of no known kind is marked as failed ahead: its load says why.
-    running_ = std::make_shared<FileDecode>(*next, row ? row->kind : GraphicKind::Metafile, row ? room() : 0);
+    running_ = std::make_shared<FileDecode>(*next, row ? row->kind : GraphicKind::Metafile, row ? room() : 0,
+                                             bandsToUse());
     entries_.push_back(running_);
     post(DecodePriority::Ahead, running_);
 }

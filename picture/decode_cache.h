@@ -3,6 +3,7 @@
 // ahead of their load, and the complete picture just left. It owns the decoding threads, the memory
 // pool the decodes draw on, and the one memory budget they share with the picture shown.
 
+#include "picture/band_pool.h"
 #include "picture/decode_threads.h"
 #include "picture/file_decode.h"
 #include "picture/memory_pool.h"
@@ -35,6 +36,10 @@ public:
     void startThreads(std::function<void(std::exception_ptr)> failureDoor, std::function<void(FileDecode&)> shownEnded);
     bool threaded() const { return threads_ != nullptr; }
     MemoryPool& pool() { return pool_; }
+    // Once threaded, a JPEG file the bands can give exactly is decoded by bands on a pool of its
+    // own; off, every decode started from now on is sequential, as for comparing the two.
+    void decodeInBands(bool on) { bandsOn_ = on; }
+    const BandPool* bandPool() const { return bands_.get(); }
 
     // The bytes a picture may still take: the memory bound less what the picture shown and the
     // complete pictures kept hold. Every check of the bound goes through here.
@@ -82,6 +87,7 @@ private:
     void startNext();
     void drop(std::vector<std::shared_ptr<FileDecode>>::iterator entry);
     void fitPool();
+    BandPool* bandsToUse() const { return bandsOn_ ? bands_.get() : nullptr; }
 
     std::function<std::size_t()> shownMemory_;
     std::function<void(FileDecode&)> shownEnded_;
@@ -91,6 +97,8 @@ private:
     std::shared_ptr<FileDecode> shown_;    // the decode of the picture shown, while it runs
     std::shared_ptr<FileDecode> running_;  // the decode ahead posted, until its ending
     int posted_ = 0;  // decodes posted whose ending has not run
+    bool bandsOn_ = true;
+    std::unique_ptr<BandPool> bands_;  // the decodes on the threads below wait for its bands
     // Last: it goes first, and with it every ending that could still reach the cache.
     std::unique_ptr<DecodeThreads> threads_;
 };

@@ -9,19 +9,21 @@
 
 namespace vizorel {
 
-FileDecode::FileDecode(std::string path, GraphicKind kind, std::size_t memoryBound)
-    : path_(std::move(path)), kind_(kind), memoryBound_(memoryBound)
+FileDecode::FileDecode(std::string path, GraphicKind kind, std::size_t memoryBound, BandPool* bands)
+    : path_(std::move(path)), kind_(kind), memoryBound_(memoryBound), bands_(bands)
 {
 }
 
-FileDecode::FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool)
-    : path_(std::move(path)), kind_(GraphicKind::Jpeg), memoryBound_(0), jpeg_(shown.decodeOnThread(&stop_, &pool))
+FileDecode::FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool, BandPool* bands)
+    : path_(std::move(path)), kind_(GraphicKind::Jpeg), memoryBound_(0), bands_(bands), jpeg_(shown.decodeOnThread(&stop_, &pool))
 {
+    if (jpeg_)
+        jpeg_->useBands(bands_, BandPriority::Shown);
 }
 
 FileDecode::FileDecode(std::string path, std::unique_ptr<Graphic> complete)
-    : path_(std::move(path)), kind_(GraphicKind::Metafile), memoryBound_(complete->memoryUse()), state_(DecodeState::Complete),
-      graphic_(std::move(complete))
+    : path_(std::move(path)), kind_(GraphicKind::Metafile), memoryBound_(complete->memoryUse()), bands_(nullptr),
+      state_(DecodeState::Complete), graphic_(std::move(complete))
 {
 }
 
@@ -64,6 +66,7 @@ void FileDecode::readAndDecode(MemoryPool& pool)
         return;
     }
     std::shared_ptr<JpegDecoding> decoding = jpeg->decodeOnThread(&stop_, &pool);
+    decoding->useBands(bands_, BandPriority::Ahead);
     {
         const std::lock_guard lock(mutex_);
         jpeg_ = decoding;

@@ -14,6 +14,7 @@
 
 namespace vizorel {
 
+class BandPool;
 class JpegDecoding;
 class JpegGraphic;
 class MemoryPool;
@@ -23,10 +24,11 @@ enum class DecodeState { Waiting, Decoding, Complete, Failed, Stopped };
 
 class FileDecode {
 public:
-    // Ahead: the file at `path` (full), read and decoded within `memoryBound` bytes.
-    FileDecode(std::string path, GraphicKind kind, std::size_t memoryBound);
+    // Ahead: the file at `path` (full), read and decoded within `memoryBound` bytes. With `bands`,
+    // a JPEG file they can give exactly is decoded there, after the bands of the picture shown.
+    FileDecode(std::string path, GraphicKind kind, std::size_t memoryBound, BandPool* bands = nullptr);
     // Shown: of the JPEG file its load has read, which from now on draws what this decode has made.
-    FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool);
+    FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool, BandPool* bands = nullptr);
     // Complete already: a picture the user has just left, kept for a step back; nothing is read.
     FileDecode(std::string path, std::unique_ptr<Graphic> complete);
     FileDecode(const FileDecode&) = delete;
@@ -61,6 +63,7 @@ private:
     const std::string path_;
     const GraphicKind kind_;
     const std::size_t memoryBound_;
+    BandPool* const bands_;
     std::atomic<bool> stop_{false};
     std::atomic<DecodeState> state_{DecodeState::Waiting};
     bool failed_ = false;                // on the decoding thread, then the owner's after the ending

@@ -1,7 +1,10 @@
 #include "picture/jpeg_bands.h"
 
+#include "picture/colour_transform.h"
+#include "picture/exif_orientation.h"
 #include "picture/grey_dither.h"
 #include "picture/jpeg_decompression.h"
+#include "picture/picture_memory_limit.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -91,15 +94,20 @@ int pixelRow(const JpegEntropyLayout& layout, int unitRow)
 
 // The band as a file of its own: the headers, the frame height made the band's, its intervals with
 // their restart markers numbered from 0, the end-of-image marker.
+std::size_t bandStreamBytes(const JpegEntropyLayout& layout, const BandRows& rows)
+{
+    std::size_t size = layout.entropyOffset + 2;
+    for (std::size_t i = layout.intervalAtRow(rows.top); i <= layout.intervalBeforeRow(rows.bottom); ++i)
+        size += layout.intervals[i].end - layout.intervals[i].begin + 2;
+    return size;
+}
+
 std::vector<std::uint8_t> bandStream(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, const BandRows& rows)
 {
     const std::size_t first = layout.intervalAtRow(rows.top);
     const std::size_t last = layout.intervalBeforeRow(rows.bottom);
-    std::size_t size = layout.entropyOffset + 2;
-    for (std::size_t i = first; i <= last; ++i)
-        size += layout.intervals[i].end - layout.intervals[i].begin + 2;
     std::vector<std::uint8_t> stream;
-    stream.reserve(size);
+    stream.reserve(bandStreamBytes(layout, rows));
     stream.insert(stream.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(layout.entropyOffset));
     const int height = pixelRow(layout, rows.bottom) - pixelRow(layout, rows.top);
     stream[layout.frameHeightOffset] = static_cast<std::uint8_t>(height >> 8);
@@ -306,6 +314,21 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
     return batch.refused.load(std::memory_order_relaxed) ? JpegBandOutcome::Refused : JpegBandOutcome::Decoded;
 }
 
+std::size_t JpegBands::bufferBytes(int threads) const
+{
+    // Every band's copy of its stream, as if all were held at once, and libjpeg's row buffers of
+    // each band under way: a few unit rows of the full width.
+    std::size_t bytes = 0;
+    for (const Band& band : bands(threads, 0, 0, 0)) {
+        const BandRows rows = rowsToDecode(layout_, band);
+        if (rows.top > 0 || rows.bottom < layout_.unitRows)
+            bytes += bandStreamBytes(layout_, rows);
+    }
+    constexpr std::size_t workingUnitRows = 4;
+    const std::size_t working = workingUnitRows * static_cast<std::size_t>(layout_.unitHeight) * rowBytes();
+    return bytes + static_cast<std::size_t>(std::max(threads, 1)) * working;
+}
+
 QRect JpegBands::areaOf(const Band& band) const
 {
     const int first = pixelRow(layout_, band.firstRow);
@@ -333,6 +356,41 @@ void JpegBands::ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget
             target.publish(area);
         ++next;
     }
+}
+
+namespace {
+
+// The bands write the stored rows as libjpeg gives them: a photo to be turned upright or converted
+// to the screen's colours goes the sequential way, which does both.
+bool shownAsStored(std::span<const std::uint8_t> file)
+{
+    try {
+        JpegDecompression jpeg(file);
+        jpeg.keepMetadataMarkers();
+        jpeg_decompress_struct& info = jpeg.info();
+        jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
+        if (jpeg.orientation() != Orientation::AsStored)
+            return false;
+        // Greyscale is shown through its palette, never converted.
+        return info.num_components == 1 || !colourTransformFor(jpeg.iccProfile(), SourcePixels::Bgr);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool mayDecodeInBands(std::span<const std::uint8_t> file, const JpegBands& plan, int threads)
+{
+    // On one thread the picture is one band, whose rows are final only at its end; the sequential
+    // decode shows them as they come.
+    if (threads < 2)
+        return false;
+    // A refusal after rows were shown decodes the sequential way into a copy of the file and fresh
+    // pixels, so that the rows shown stay as they are meanwhile.
+    const std::size_t pixels = plan.rowBytes() * static_cast<std::size_t>(plan.height());
+    const std::size_t need = 2 * (file.size() + pixels) + plan.bufferBytes(threads);
+    return need <= pictureMemoryLimit() && shownAsStored(file);
 }
 
 }  // namespace vizorel

@@ -70,6 +70,10 @@ public:
     };
     std::vector<Band> bands(int threads, int unitRowsPerBand, int firstRowInView, int rowsInView) const;
 
+    // The most memory the bands' own buffers take beside the file and the pixels, when decode()
+    // runs on `threads` threads.
+    std::size_t bufferBytes(int threads) const;
+
     // Decodes on the pool's threads and returns once every band has ended; never raises, and must
     // not be called from one of the pool's own threads. After Refused the target holds whatever the
     // bands wrote.
@@ -87,5 +91,11 @@ private:
     JpegEntropyLayout layout_;
     bool grey_;
 };
+
+// Whether the file may be decoded by bands rather than the sequential way: bands give its pixels
+// exactly (`plan`), on more than one thread, and their buffers, with room for a sequential decode after a refusal, fit the
+// single-picture bound beside the file and pixels; and the photo is shown as stored, neither turned
+// by its orientation nor converted to the screen's colours.
+bool mayDecodeInBands(std::span<const std::uint8_t> file, const JpegBands& plan, int threads);
 
 }  // namespace vizorel

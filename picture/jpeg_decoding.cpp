@@ -237,6 +237,8 @@ JpegDecoding::JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput ou
 
 void JpegDecoding::run()
 {
+    if (bands_ && runInBands())
+        return;
     try {
         decode();
     } catch (...) {

@@ -4,6 +4,7 @@
 // stop asked for from any thread ends the decode at the next scanline.
 
 #include "picture/exif_orientation.h"
+#include "picture/band_pool.h"
 #include "picture/memory_block.h"
 
 #include <QImage>
@@ -31,6 +32,14 @@ public:
     // stopped decode gives its pixel memory to the pool at once.
     JpegDecoding(MemoryBlock file, std::size_t fileSize, JpegOutput output, MemoryBlock pixels,
                  const std::atomic<bool>* stop = nullptr, MemoryPool* pool = nullptr);
+
+    // From then on run() decodes a file the bands can give exactly on `bands`, at `priority`, and
+    // the sequential way otherwise, or when the bands refuse.
+    void useBands(BandPool* bands, BandPriority priority)
+    {
+        bands_ = bands;
+        bandPriority_ = priority;
+    }
 
     // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
     // not reach are then white. A decode that stopped has no result to show.
@@ -76,6 +85,10 @@ private:
         return shownAreaOfRows(orientation_, columns ? image_.height() : image_.width(),
                                columns ? image_.width() : image_.height(), storedRows);
     }
+    // True when the bands ended the decode: complete, stopped, or decoded again the sequential way
+    // after rows were shown.
+    bool runInBands();
+    void decodeAgainBeside(int rowsShown);
 
     MemoryBlock file_;
     std::size_t fileSize_;
@@ -83,6 +96,8 @@ private:
     MemoryBlock pixels_;
     const std::atomic<bool>* stop_;
     MemoryPool* pool_;
+    BandPool* bands_ = nullptr;
+    BandPriority bandPriority_ = BandPriority::Shown;
     QImage image_;  // over pixels_
     Orientation orientation_ = Orientation::AsStored;  // set before any row is ready
     std::atomic<int> rowsReady_{0};

@@ -129,7 +129,11 @@ TEST_F(LowWorkArea, TheWindowKeepsItsHeight)
     ViewerRun viewer(desktop, folder.path());
     EXPECT_TRUE(waitUntil([&] { return frameOf(desktop, viewer).width == desktop.workArea().width; }))
         << "frame " << frameOf(desktop, viewer) << ", work area " << desktop.workArea();
-    EXPECT_EQ(clientGeometry(desktop.display(), viewer.mainWindow()).height, designedHeight) << "the window was made lower";
+    // A window manager may fit the window into the work area when it maps it, before the viewer
+    // places it again with its own height.
+    EXPECT_TRUE(waitUntil([&] { return clientGeometry(desktop.display(), viewer.mainWindow()).height == designedHeight; }))
+        << "the window was made lower: " << clientGeometry(desktop.display(), viewer.mainWindow()).height << " against "
+        << designedHeight;
 }
 
 TEST_F(LowWorkArea, TheFrameStandsAtTheWorkAreasTopItsLowerPartBeyondTheBottom)

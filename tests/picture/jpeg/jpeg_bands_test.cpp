@@ -448,5 +448,18 @@ TEST_F(JpegBandDecode, APictureDecodedAheadWaitsForTheOneShown)
     EXPECT_EQ(told, expected);
 }
 
+TEST(JpegBandPath, OnOneThreadAFileKeepsTheSequentialPath)
+{
+    const Bytes bytes = restartJpeg(64, 64, 2, 2, 4);
+    const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+    ASSERT_TRUE(bands);
+    const struct {
+        int threads;
+        bool bands;
+    } cases[] = {{1, false}, {2, true}, {8, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mayDecodeInBands(bytes, *bands, c.threads), c.bands) << c.threads << " threads";
+}
+
 }  // namespace
 }  // namespace vizorel::test

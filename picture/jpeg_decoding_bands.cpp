@@ -1,0 +1,151 @@
+// The band path of JpegDecoding::run(): the same pixel memory and image as the sequential decode,
+// filled by bands on the pool, with the rows final from the top published as they come.
+
+#include "picture/jpeg_bands.h"
+#include "picture/jpeg_decoding.h"
+#include "picture/memory_pool.h"
+#include "platform/failure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace vizorel {
+
+namespace {
+
+// Bands end in any order; the rows shown are those from the top down to the first band not ended.
+class FinalRows {
+public:
+    FinalRows(int height, std::atomic<int>& ready) : final_(static_cast<std::size_t>(height), false), ready_(ready) {}
+
+    void add(const QRect& area)
+    {
+        const std::lock_guard lock(mutex_);
+        for (int y = std::max(area.top(), 0); y <= area.bottom() && y < static_cast<int>(final_.size()); ++y)
+            final_[static_cast<std::size_t>(y)] = true;
+        while (prefix_ < final_.size() && final_[prefix_])
+            ++prefix_;
+        ready_.store(static_cast<int>(prefix_), std::memory_order_release);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<bool> final_;
+    std::size_t prefix_ = 0;
+    std::atomic<int>& ready_;
+};
+
+bool stopAsked(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+MemoryBlock takeBlock(MemoryPool* pool, std::size_t bytes)
+{
+    return pool ? pool->takeOrAllocate(bytes) : MemoryBlock::allocate(bytes);
+}
+
+}  // namespace
+
+bool JpegDecoding::runInBands()
+{
+    if (stopAsked(stop_))
+        return false;
+    std::optional<JpegBands> plan;
+    try {
+        plan = JpegBands::plan(file(), output_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!plan || !mayDecodeInBands(file(), *plan, bands_->threadCount()))
+        return false;
+    const std::size_t imageBytes = plan->rowBytes() * static_cast<std::size_t>(plan->height());
+    if (!pixels_.suits(imageBytes)) {
+        pixels_ = MemoryBlock();
+        try {
+            pixels_ = takeBlock(pool_, imageBytes);
+        } catch (const std::bad_alloc&) {
+            return false;  // the sequential decode says so
+        }
+    }
+    image_ = QImage(pixels_.data(), plan->width(), plan->height(), static_cast<qsizetype>(plan->rowBytes()), plan->format());
+    if (image_.isNull())
+        return false;
+    if (plan->format() == QImage::Format_Indexed8)
+        image_.setColorTable(plan->palette());
+
+    FinalRows rows(plan->height(), rowsReady_);
+    JpegBandTarget target;
+    target.pixels = pixels_.data();
+    target.bytes = imageBytes;
+    target.stop = stop_;
+    target.publish = [&rows](const QRect& area) { rows.add(area); };
+    target.priority = bandPriority_;
+    const JpegBandOutcome outcome = plan->decode(target, *bands_);
+    if (outcome == JpegBandOutcome::Decoded) {
+        rowsReady_.store(plan->height(), std::memory_order_release);
+        return true;
+    }
+    if (outcome == JpegBandOutcome::Stopped || stopAsked(stop_)) {
+        image_ = QImage();
+        if (pool_)
+            pool_->give(std::move(pixels_));
+        return true;
+    }
+    const int rowsShown = rowsReady();
+    if (rowsShown == 0) {
+        image_ = QImage();  // nothing read it: the sequential decode sizes its own
+        return false;
+    }
+    decodeAgainBeside(rowsShown);
+    return true;
+}
+
+void JpegDecoding::decodeAgainBeside(int rowsShown)
+{
+    // The rows shown are the sequential decode's own (those of bands that agreed, from the top), and
+    // may be painted meanwhile: the file is decoded again into memory of its own, and only the rows
+    // below them are copied over.
+    MemoryBlock copy;
+    try {
+        copy = takeBlock(pool_, fileSize_);
+    } catch (const std::bad_alloc&) {
+        failure_ = std::make_exception_ptr(EOutOfMemory(messages::outOfMemory));
+        blankUnreached(rowsShown);
+        return;
+    }
+    std::memcpy(copy.data(), file_.data(), fileSize_);
+    JpegDecoding again(std::move(copy), fileSize_, output_, MemoryBlock(), stop_, pool_);
+    again.run();
+    const int rowsAgain = again.rowsReady();
+    Result result = again.takeResult();
+    if (pool_)
+        pool_->give(std::move(result.file));
+    if (stopAsked(stop_)) {
+        image_ = QImage();
+        if (pool_)
+            pool_->give(std::move(pixels_));
+        return;
+    }
+    failure_ = result.failure;
+    const bool alike = result.image.size() == image_.size() && result.image.format() == image_.format() &&
+                       result.image.bytesPerLine() == image_.bytesPerLine();
+    if (alike) {
+        const auto rowBytes = static_cast<std::size_t>(image_.bytesPerLine());
+        const std::size_t first = static_cast<std::size_t>(rowsShown) * rowBytes;
+        std::memcpy(pixels_.data() + first, result.image.constBits() + first,
+                    static_cast<std::size_t>(image_.height()) * rowBytes - first);
+        rowsReady_.store(std::max(rowsAgain, rowsShown), std::memory_order_release);
+    } else {
+        blankUnreached(rowsShown);
+    }
+    result.image = QImage();
+    if (pool_)
+        pool_->give(std::move(result.pixels));
+}
+
+}  // namespace vizorel
