@@ -366,21 +366,6 @@ void JpegDecoding::decode()
     }
 }
 
-JpegDecoding::ShownRows JpegDecoding::shownRowsOf(int fromStored, int toStored) const
-{
-    const bool columns = turnsRowsIntoColumns(orientation_);
-    const int storedHeight = columns ? image_.width() : image_.height();
-    const QRect before = readyAreaOf(std::min(fromStored, storedHeight));
-    const QRect after = readyAreaOf(std::min(toStored, storedHeight));
-    if (after.isEmpty())
-        return {};
-    if (columns || before.isEmpty())
-        return {after.top(), after.bottom() + 1};
-    if (after.top() < before.top())
-        return {after.top(), before.top()};
-    return {before.bottom() + 1, after.bottom() + 1};
-}
-
 void JpegDecoding::blankUnreached(int storedRows)
 {
     // Rows a failed decode never reached would show uninitialised memory, or the previous photo.

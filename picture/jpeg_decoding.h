@@ -52,13 +52,6 @@ public:
     // The part of rowsSoFar() that is final, in the picture's coordinates as shown; empty while
     // nothing is sized.
     QRect readyArea() const { return readyAreaOf(rowsReady()); }
-    // The rows of the picture as shown that stored rows `fromStored` .. `toStored` - 1 cover (up to
-    // the picture's end), as first and end; while rows are ready, from any thread.
-    struct ShownRows {
-        int first = 0;
-        int end = 0;
-    };
-    ShownRows shownRowsOf(int fromStored, int toStored) const;
     // The file's bytes, from any thread until takeResult().
     std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
 

@@ -5,7 +5,6 @@
 #include "picture/jpeg/jpeg_test_support.h"
 
 #include <QTransform>
-#include <climits>
 #include <gtest/gtest.h>
 
 namespace vizorel::test {
@@ -229,42 +228,7 @@ TEST(JpegOrientation, TheReadyAreaOfATurnedDecodeIsThePictureAsShown)
     EXPECT_TRUE(decoding.readyArea().isEmpty());
     decoding.run();
     EXPECT_EQ(decoding.readyArea(), QRect(0, 0, 24, 40));
-    // Stored rows 16 .. 23 are the shown columns 0 .. 7 of the quarter turned clockwise.
-    const JpegDecoding::ShownRows rows = decoding.shownRowsOf(16, 24);
-    EXPECT_EQ(rows.first, 0);
-    EXPECT_EQ(rows.end, 40);
 }
-
-// The shown rows a repaint needs when stored rows 16 .. 23 of a 40 x 24 photo become final.
-struct NewRows {
-    int orientation;
-    int first;
-    int end;
-};
-
-class JpegShownRows : public testing::TestWithParam<NewRows> {};
-
-TEST_P(JpegShownRows, AreWhereTheStoredRowsLand)
-{
-    Encoding e = photo(40, 24);
-    e.markers = {{app1, exifOrientationPayload(GetParam().orientation, false)}};
-    const Bytes bytes = encodeJpeg(e);
-    MemoryBlock file = MemoryBlock::allocate(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), file.data());
-    JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
-    decoding.run();
-    const JpegDecoding::ShownRows rows = decoding.shownRowsOf(16, 24);
-    EXPECT_EQ(rows.first, GetParam().first);
-    EXPECT_EQ(rows.end, GetParam().end);
-    // To the end of the picture, from nothing shown: every shown row.
-    const JpegDecoding::ShownRows all = decoding.shownRowsOf(0, INT_MAX);
-    EXPECT_EQ(all.first, 0);
-    EXPECT_EQ(all.end, decoding.readyArea().height());
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, JpegShownRows, testing::Values(
-    NewRows{1, 16, 24}, NewRows{2, 16, 24}, NewRows{3, 0, 8}, NewRows{4, 0, 8},
-    NewRows{5, 0, 40}, NewRows{6, 0, 40}, NewRows{7, 0, 40}, NewRows{8, 0, 40}));
 
 }  // namespace
 }  // namespace vizorel::test
