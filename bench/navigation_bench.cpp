@@ -10,6 +10,7 @@
 // VIZOREL_BENCH_VERBOSE=1 prints each step of the walks after a rest.
 
 #include "app/Unit1.h"
+#include "bench/grain_photos.h"
 #include "bench/jpeg_photo.h"
 #include "app/image_control.h"
 #include "picture/jpeg_graphic.h"
@@ -56,28 +57,8 @@ constexpr int height = 4000;
 const std::string& folder()
 {
     static const std::string path = [] {
-        const std::string dir = (std::filesystem::temp_directory_path() / "vizorel-bench-navigation").string();
-        std::filesystem::create_directories(dir);
-        std::mt19937 random(7);
-        for (int n = 0; n < pictures; ++n) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/photo%02d.jpg", n);
-            const std::string file = dir + name;
-            if (std::filesystem::exists(file))
-                continue;
-            QImage image(width, height, QImage::Format_RGB888);
-            for (int y = 0; y < height; ++y) {
-                uchar* row = image.scanLine(y);
-                for (int x = 0; x < width; ++x) {
-                    const int grain = static_cast<int>(random() % 24);
-                    row[3 * x] = static_cast<uchar>((x * 255 / width + n * 12 + grain) & 255);
-                    row[3 * x + 1] = static_cast<uchar>((y * 255 / height + grain) & 255);
-                    row[3 * x + 2] = static_cast<uchar>(((x + y) * 128 / (width + height) + 64 + grain) & 255);
-                }
-            }
-            image.save(QString::fromStdString(file), "JPG", 90);
-        }
-        return dir;
+        const std::vector<std::string> files = vizorel::bench::grainPhotos("vizorel-bench-navigation", "jpg", pictures);
+        return std::filesystem::path(files.front()).parent_path().string();
     }();
     return path;
 }

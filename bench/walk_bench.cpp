@@ -10,6 +10,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/image_control.h"
+#include "bench/grain_photos.h"
 #include "bench/jpeg_reference.h"
 #include "browse/file_list_box.h"
 #include "picture/format_table.h"
@@ -32,45 +33,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 
 namespace {
-
-constexpr int width = 6000;
-constexpr int height = 4000;
-
-// `count` files of photo-like content (smooth fields with grain, so that the entropy decoder has
-// real work), each of another tint; made once and kept in the temporary folder.
-std::vector<std::string> pictureFiles(const char* extension, int count)
-{
-    const std::string dir = (std::filesystem::temp_directory_path() / (std::string("vizorel-bench-walk-") + extension)).string();
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> files;
-    std::mt19937 random(7);
-    for (int n = 0; n < count; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/photo%02d.%s", n, extension);
-        files.push_back(dir + name);
-        if (std::filesystem::exists(files.back()))
-            continue;
-        QImage image(width, height, QImage::Format_RGB888);
-        for (int y = 0; y < height; ++y) {
-            uchar* row = image.scanLine(y);
-            for (int x = 0; x < width; ++x) {
-                const int grain = static_cast<int>(random() % 24);
-                row[3 * x] = static_cast<uchar>((x * 255 / width + n * 12 + grain) & 255);
-                row[3 * x + 1] = static_cast<uchar>((y * 255 / height + grain) & 255);
-                row[3 * x + 2] = static_cast<uchar>(((x + y) * 128 / (width + height) + 64 + grain) & 255);
-            }
-        }
-        image.save(QString::fromStdString(files.back()), std::string(extension) == "jpg" ? "JPG" : "BMP", 90);
-    }
-    return files;
-}
 
 struct Usage {
     double cpuMs = 0;
@@ -133,7 +101,7 @@ void untilSettled(TForm1& form)
 // state.range(0): the rest after each step in ms.
 void walk(benchmark::State& state, const char* extension, int count)
 {
-    const std::vector<std::string> files = pictureFiles(extension, count);
+    const std::vector<std::string> files = vizorel::bench::grainPhotos(std::string("vizorel-bench-walk-") + extension, extension, count);
     const int restMs = static_cast<int>(state.range(0));
     vizorel::registerJpegFormats();
     vizorel::fixJpegDefaults(24);
