@@ -330,6 +330,33 @@ TEST_F(JpegBandDecode, TheCorpusWithRestartMarkersDecodesAsTheSequentialDecode)
     EXPECT_EQ(accepted, 3 * 11) << "ten colour files and a greyscale one, three intervals each";
 }
 
+TEST_F(JpegBandDecode, TheCorpusWithoutRestartMarkersDecodesAsTheSequentialDecode)
+{
+    if (!run("command -v jpegtran >/dev/null 2>&1"))
+        GTEST_SKIP() << "jpegtran (package libjpeg-turbo-progs) is not installed";
+    const TempFolder work;
+    int accepted = 0;
+    int made = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpusPath("jpeg"))) {
+        if (entry.path().extension() != ".jpg")
+            continue;
+        const std::string source = entry.path().string();
+        // Sequential with the usual tables, and with tables made for the picture.
+        for (const std::string options : {"", "-optimize"}) {
+            const std::string out = work.file(std::to_string(made++) + "-" + entry.path().filename().string());
+            if (!run("jpegtran " + options + " -outfile '" + out + "' '" + source + "' 2>/dev/null"))
+                continue;  // 12-bit and lossless files: the 8-bit tool cannot read them either
+            SCOPED_TRACE(source + (options.empty() ? "" : " " + options));
+            const Bytes bytes = readFile(out);
+            for (const int chunks : {0, 3})
+                for (const int rowsPerBand : {0, 1})
+                    expectSameAsSequential(bytes, pool_, rowsPerBand, JpegOutput::TrueColour, chunks);
+            ++accepted;
+        }
+    }
+    EXPECT_EQ(accepted, 2 * 11) << "ten colour files and a greyscale one, twice each";
+}
+
 TEST_F(JpegBandDecode, RefusesWhatItCannotGiveExactly)
 {
     Refusal refusal = Refusal::None;
