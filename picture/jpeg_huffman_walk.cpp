@@ -93,19 +93,43 @@ std::optional<JpegUnitWalk> JpegUnitWalk::make(const JpegEntropyLayout& layout)
         if (!dc || !ac)
             return std::nullopt;
         walk.dc_.push_back(std::move(*dc));
-        AcSteps steps{std::move(*ac), {}, {}};
-        for (int symbol = 0; symbol < 256; ++symbol) {
-            const int run = symbol >> 4;
-            const int size = symbol & 15;
-            steps.extra[static_cast<std::size_t>(symbol)] = static_cast<std::uint8_t>(size);
-            // As libjpeg: a size of 0 is the end of the block, or with a run of 15 sixteen zeros.
-            steps.advance[static_cast<std::size_t>(symbol)] = static_cast<std::uint8_t>(size != 0 ? run + 1 : run == 15 ? 16 : 0);
-        }
-        walk.ac_.push_back(std::move(steps));
+        std::vector<Step> steps = stepsOf(*ac);
+        walk.ac_.push_back({std::move(*ac), std::move(steps)});
         for (int b = 0; b < component.blocksAcross * component.blocksDown; ++b)
             walk.blockComponent_.push_back(static_cast<int>(c));
     }
     return walk;
+}
+
+std::vector<JpegUnitWalk::Step> JpegUnitWalk::stepsOf(const JpegHuffmanCode& code)
+{
+    std::vector<Step> steps(std::size_t{1} << stepBits);
+    for (std::size_t pattern = 0; pattern < steps.size(); ++pattern) {
+        Step& step = steps[pattern];
+        int skip = 0;
+        int advance = 0;
+        for (;;) {
+            const std::uint64_t rest = static_cast<std::uint64_t>(pattern) << (64 - stepBits + skip);
+            const JpegHuffmanCode::Symbol found = code.find(rest);
+            const int length = found.length + (found.symbol & 15);
+            if (found.length == 0 || skip + length > stepBits)
+                break;
+            skip += length;
+            if (step.firstSkip == 0) {
+                step.firstSkip = static_cast<std::uint8_t>(length);
+                step.firstAdvance = static_cast<std::uint8_t>(advanceOf(found.symbol));
+            }
+            step.skip = static_cast<std::uint8_t>(skip);
+            step.advance = static_cast<std::uint8_t>(advance);
+            if (advanceOf(found.symbol) == 0) {
+                step.ends = true;
+                break;
+            }
+            advance += advanceOf(found.symbol);
+            step.advance = static_cast<std::uint8_t>(advance);
+        }
+    }
+    return steps;
 }
 
 std::pair<std::uint32_t, int> JpegUnitWalk::dcCode(int component, int value) const

@@ -132,20 +132,45 @@ public:
         return true;
     }
 
-    // Past the AC codes of the block whose DC is before `at`.
+    // Past the AC codes of the block whose DC is before `at`. Short codes go several at a time:
+    // a lookahead of the next bits gives all the codes that fit in it, with their extra bits.
     bool skipAc(const JpegBits& bits, std::uint64_t& at, int component) const
     {
         const AcSteps& steps = ac_[static_cast<std::size_t>(component)];
+        std::uint64_t word = bits.peek(at);
+        int used = 0;  // of the word's bits, of which at least 57 are the data's
         for (int k = 1; k < 64;) {
-            const JpegHuffmanCode::Symbol found = steps.code.find(bits.peek(at));
-            if (found.length == 0)
-                return false;
-            const auto symbol = static_cast<std::size_t>(found.symbol);
-            at += static_cast<std::uint64_t>(found.length + steps.extra[symbol]);
-            if (steps.advance[symbol] == 0)
+            if (used > 57 - longestStep) {
+                at += static_cast<std::uint64_t>(used);
+                word = bits.peek(at);
+                used = 0;
+            }
+            const Step step = steps.steps[static_cast<std::size_t>(word >> (64 - stepBits))];
+            // All the codes the lookahead holds, unless the block could end among them.
+            if (step.skip != 0 && k + step.advance < 64) {
+                word <<= step.skip;
+                used += step.skip;
+                if (step.ends)
+                    break;
+                k += step.advance;
+                continue;
+            }
+            int skip = step.firstSkip;
+            int advance = step.firstAdvance;
+            if (skip == 0) {
+                const JpegHuffmanCode::Symbol found = steps.code.find(word);
+                if (found.length == 0)
+                    return false;
+                skip = found.length + (found.symbol & 15);
+                advance = advanceOf(found.symbol);
+            }
+            word <<= skip;
+            used += skip;
+            if (advance == 0)
                 break;
-            k += steps.advance[symbol];
+            k += advance;
         }
+        at += static_cast<std::uint64_t>(used);
         return true;
     }
 
@@ -154,12 +179,28 @@ public:
     std::pair<std::uint32_t, int> dcCode(int component, int value) const;
 
 private:
-    // For each AC symbol: its extra bits, and how far it moves along the block (0 for the end).
+    static constexpr int stepBits = 11;
+    static constexpr int longestStep = 16 + 15;  // a code and its extra bits
+    // What the next `stepBits` bits hold: every code and extra bits that fit in them (up to and
+    // with an end of block), and the first alone; skips of 0 when no code fits.
+    struct Step {
+        std::uint8_t skip = 0;
+        std::uint8_t advance = 0;  // along the block, over all of them
+        bool ends = false;         // the last is the end of the block
+        std::uint8_t firstSkip = 0;
+        std::uint8_t firstAdvance = 0;
+    };
     struct AcSteps {
         JpegHuffmanCode code;
-        std::array<std::uint8_t, 256> extra{};
-        std::array<std::uint8_t, 256> advance{};
+        std::vector<Step> steps;
     };
+    // As libjpeg: a size of 0 is the end of the block, or with a run of 15 sixteen zeros.
+    static int advanceOf(int symbol)
+    {
+        const int run = symbol >> 4;
+        return (symbol & 15) != 0 ? run + 1 : run == 15 ? 16 : 0;
+    }
+    static std::vector<Step> stepsOf(const JpegHuffmanCode& code);
 
     std::vector<JpegHuffmanCode> dc_;  // by scan component
     std::vector<AcSteps> ac_;

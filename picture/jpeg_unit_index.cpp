@@ -39,21 +39,29 @@ struct ChunkWalk {
     std::size_t nextSyncMark = 0;
 };
 
-// From the chunk's first bit to its end, beginning again a bit after every failure.
+// From the chunk's first bit to its end, beginning again a bit after every failure. Works on
+// locals: the chunks' walks lie side by side in memory.
 void walkChunk(const JpegBits& bits, const JpegUnitWalk& walk, ChunkWalk& chunk)
 {
-    chunk.at = chunk.begin;
-    while (chunk.at < chunk.end) {
-        const std::uint64_t start = chunk.at;
-        Predictors dc = chunk.dc;
-        if (walk.walkUnit(bits, chunk.at, dc)) {
-            chunk.marks.push_back({start, chunk.dc});
-            chunk.dc = dc;
+    std::uint64_t at = chunk.begin;
+    Predictors dc{};
+    std::vector<Mark> marks;
+    std::vector<std::uint64_t> failures;
+    while (at < chunk.end) {
+        const std::uint64_t start = at;
+        Predictors sums = dc;
+        if (walk.walkUnit(bits, at, sums)) {
+            marks.push_back({start, dc});
+            dc = sums;
         } else {
-            chunk.failures.push_back(start);
-            chunk.at = start + 1;
+            failures.push_back(start);
+            at = start + 1;
         }
     }
+    chunk.at = at;
+    chunk.dc = dc;
+    chunk.marks = std::move(marks);
+    chunk.failures = std::move(failures);
 }
 
 // On from where the chunk's walk stopped, until it stands at a unit start that a later chunk's walk
@@ -67,31 +75,35 @@ void walkOn(const JpegBits& bits, const JpegUnitWalk& walk, std::vector<ChunkWal
     };
     std::size_t later = i + 1;
     auto shared = firstAfter(walks[later]);
+    std::uint64_t at = chunk.at;
+    Predictors dc = chunk.dc;
+    std::vector<Mark> further;
     for (;;) {
         // A chunk passed over whole has no mark left to share.
-        while (later < walks.size() && chunk.at >= walks[later].end)
+        while (later < walks.size() && at >= walks[later].end)
             if (++later < walks.size())
                 shared = firstAfter(walks[later]);
-        chunk.syncChunk = later;
         if (later == walks.size())
-            return;
+            break;
         const std::vector<Mark>& marks = walks[later].marks;
-        while (shared != marks.end() && shared->bit < chunk.at)
+        while (shared != marks.end() && shared->bit < at)
             ++shared;
-        if (shared != marks.end() && shared->bit == chunk.at) {
-            chunk.syncMark = chunk.marks.size() + chunk.further.size();
+        if (shared != marks.end() && shared->bit == at) {
+            chunk.syncMark = chunk.marks.size() + further.size();
             chunk.nextSyncMark = static_cast<std::size_t>(shared - marks.begin());
-            chunk.further.push_back({chunk.at, chunk.dc});
-            return;
+            further.push_back({at, dc});
+            break;
         }
-        const Mark mark{chunk.at, chunk.dc};
-        if (!walk.walkUnit(bits, chunk.at, chunk.dc)) {
-            // Only the end of the data may stop the true walk; the stitch checks that it was there.
-            chunk.syncChunk = walks.size();
-            return;
+        const Mark mark{at, dc};
+        // Only the end of the data may stop the true walk; the stitch checks that it was there.
+        if (!walk.walkUnit(bits, at, dc)) {
+            later = walks.size();
+            break;
         }
-        chunk.further.push_back(mark);
+        further.push_back(mark);
     }
+    chunk.syncChunk = later;
+    chunk.further = std::move(further);
 }
 
 // Runs `job(i)` for i below `count` on the pool, or here without one, and returns when all ended.
