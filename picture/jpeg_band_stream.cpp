@@ -1,6 +1,7 @@
 #include "picture/jpeg_band_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vizorel {
 
@@ -26,6 +27,23 @@ public:
 
     void copy(const JpegBits& bits, std::uint64_t from, std::uint64_t to)
     {
+        // Seven bytes at a time, the bits waiting first; stuffed one by one only where one is 0xFF.
+        while (to - from >= 64) {
+            const int taken = 56 - count_;
+            const std::uint64_t waiting = count_ == 0 ? 0 : (pending_ & ((std::uint64_t{1} << count_) - 1)) << (64 - count_);
+            const std::uint64_t bytes = (waiting | bits.peek(from) >> count_) >> 8;
+            from += static_cast<std::uint64_t>(taken);
+            count_ = 0;
+            pending_ = 0;
+            if (hasFullByte(bytes)) {
+                for (int shift = 48; shift >= 0; shift -= 8)
+                    put(static_cast<std::uint32_t>(bytes >> shift) & 0xFF, 8);
+                continue;
+            }
+            const std::uint64_t bigEndian = __builtin_bswap64(bytes << 8);
+            std::memcpy(out_, &bigEndian, sizeof bigEndian);  // the eighth byte is written over next
+            out_ += 7;
+        }
         while (from < to) {
             const int count = static_cast<int>(std::min<std::uint64_t>(32, to - from));
             put(static_cast<std::uint32_t>(bits.peek(from) >> (64 - count)), count);
@@ -43,6 +61,15 @@ public:
     std::uint8_t* end() const { return out_; }
 
 private:
+    // Whether one of the low seven bytes is 0xFF.
+    static bool hasFullByte(std::uint64_t bytes)
+    {
+        // A zero byte of the inverse, the top one kept from being one.
+        const std::uint64_t inverse = ~bytes | 0xFF00'0000'0000'0000u;
+        constexpr std::uint64_t ones = 0x0101'0101'0101'0101u;
+        return ((inverse - ones) & ~inverse & (ones << 7)) != 0;
+    }
+
     std::uint8_t* out_;
     std::uint64_t pending_ = 0;
     int count_ = 0;

@@ -140,7 +140,7 @@ public:
         std::uint64_t word = bits.peek(at);
         int used = 0;  // of the word's bits, of which at least 57 are the data's
         for (int k = 1; k < 64;) {
-            if (used > 57 - longestStep) {
+            if (used > 57 - stepBits) {
                 at += static_cast<std::uint64_t>(used);
                 word = bits.peek(at);
                 used = 0;
@@ -158,6 +158,11 @@ public:
             int skip = step.firstSkip;
             int advance = step.firstAdvance;
             if (skip == 0) {
+                if (used > 57 - longestStep) {
+                    at += static_cast<std::uint64_t>(used);
+                    word = bits.peek(at);
+                    used = 0;
+                }
                 const JpegHuffmanCode::Symbol found = steps.code.find(word);
                 if (found.length == 0)
                     return false;
