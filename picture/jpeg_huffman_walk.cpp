@@ -69,8 +69,12 @@ JpegHuffmanCode::Symbol JpegHuffmanCode::findLong(std::uint64_t bits) const
 {
     for (int length = lookahead + 1; length <= 16; ++length) {
         const auto code = static_cast<std::int32_t>(bits >> (64 - length));
-        if (code <= maxCode_[static_cast<std::size_t>(length)])
-            return {length, symbols_[static_cast<std::size_t>(code + offset_[static_cast<std::size_t>(length)])]};
+        if (code > maxCode_[static_cast<std::size_t>(length)])
+            continue;
+        const std::int32_t index = code + offset_[static_cast<std::size_t>(length)];
+        if (index < 0 || static_cast<std::size_t>(index) >= symbols_.size())
+            return {0, 0};
+        return {length, symbols_[static_cast<std::size_t>(index)]};
     }
     return {0, 0};
 }
@@ -135,7 +139,7 @@ std::vector<JpegUnitWalk::Step> JpegUnitWalk::stepsOf(const JpegHuffmanCode& cod
 std::pair<std::uint32_t, int> JpegUnitWalk::dcCode(int component, int value) const
 {
     const unsigned magnitude = value < 0 ? static_cast<unsigned>(-static_cast<long>(value)) : static_cast<unsigned>(value);
-    const int size = std::bit_width(magnitude);
+    const auto size = static_cast<int>(std::bit_width(magnitude));
     if (size > 15)
         return {0, 0};
     const auto [code, length] = dc_[static_cast<std::size_t>(component)].codeOf(size);

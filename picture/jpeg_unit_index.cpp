@@ -13,7 +13,7 @@ using Refusal = JpegBandRefusal;
 using Predictors = JpegUnitWalk::Predictors;
 
 // Below this a chunk's share of the walk costs less than its start.
-constexpr std::uint64_t leastChunkBits = 256 * 1024 * 8;
+constexpr std::uint64_t leastChunkBits = std::uint64_t{256} * 1024 * 8;
 
 // A unit start a chunk's walk reached, and the DC differences it had summed there.
 struct Mark {
