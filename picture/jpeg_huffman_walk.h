@@ -41,6 +41,37 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// A read position that keeps the bits ahead of it in a word, read again when too few are left.
+class JpegBitCursor {
+public:
+    JpegBitCursor(const JpegBits& bits, std::uint64_t at) : bits_(bits), at_(at), word_(bits.peek(at)) {}
+
+    std::uint64_t position() const { return at_ + static_cast<std::uint64_t>(used_); }
+    // The bits from the position on, the first in the top bit; at least `count` (57 at most) are
+    // the data's.
+    std::uint64_t look(int count)
+    {
+        if (used_ > 57 - count) {
+            at_ += static_cast<std::uint64_t>(used_);
+            word_ = bits_.peek(at_);
+            used_ = 0;
+        }
+        return word_;
+    }
+    // `count` (31 at most) of the bits looked at.
+    void skip(int count)
+    {
+        word_ <<= count;
+        used_ += count;
+    }
+
+private:
+    JpegBits bits_;
+    std::uint64_t at_;
+    std::uint64_t word_;
+    int used_ = 0;
+};
+
 // The bytes of [begin, end) of the file with each 0xFF's stuffed 0x00 left out, then JpegBits's
 // padding; the range must hold no marker.
 std::vector<std::uint8_t> unstuffedEntropy(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end);
@@ -106,19 +137,43 @@ public:
     // table has, or when the unit does not end within the data; then `at` and `dc` are undefined.
     bool walkUnit(const JpegBits& bits, std::uint64_t& at, Predictors& dc) const
     {
+        JpegBitCursor cursor(bits, at);
         for (const int component : blockComponent_) {
             int diff = 0;
-            if (!readDc(bits, at, component, diff) || !skipAc(bits, at, component) || at > bits.size())
+            if (!readDc(cursor, component, diff) || !skipAc(cursor, component) || cursor.position() > bits.size())
                 return false;
             dc[static_cast<std::size_t>(component)] += diff;
         }
+        at = cursor.position();
         return true;
     }
 
     // The DC difference of the block at `at`, which moves past it and its extra bits.
     bool readDc(const JpegBits& bits, std::uint64_t& at, int component, int& diff) const
     {
-        const std::uint64_t word = bits.peek(at);
+        JpegBitCursor cursor(bits, at);
+        const bool read = readDc(cursor, component, diff);
+        at = cursor.position();
+        return read;
+    }
+
+    // Past the AC codes of the block whose DC is before `at`.
+    bool skipAc(const JpegBits& bits, std::uint64_t& at, int component) const
+    {
+        JpegBitCursor cursor(bits, at);
+        const bool skipped = skipAc(cursor, component);
+        at = cursor.position();
+        return skipped;
+    }
+
+    // The code and extra bits that write DC value `value` of `component`; length 0 when its table
+    // has no code for the value's size.
+    std::pair<std::uint32_t, int> dcCode(int component, int value) const;
+
+private:
+    bool readDc(JpegBitCursor& cursor, int component, int& diff) const
+    {
+        const std::uint64_t word = cursor.look(longestStep);
         const JpegHuffmanCode::Symbol found = dc_[static_cast<std::size_t>(component)].find(word);
         if (found.length == 0)
             return false;
@@ -128,28 +183,20 @@ public:
             const auto extra = static_cast<int>((word << found.length) >> (64 - size));
             diff = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
         }
-        at += static_cast<std::uint64_t>(found.length + size);
+        cursor.skip(found.length + size);
         return true;
     }
 
-    // Past the AC codes of the block whose DC is before `at`. Short codes go several at a time:
-    // a lookahead of the next bits gives all the codes that fit in it, with their extra bits.
-    bool skipAc(const JpegBits& bits, std::uint64_t& at, int component) const
+    // Short codes go several at a time: a lookahead of the next bits gives all the codes that fit
+    // in it, with their extra bits.
+    bool skipAc(JpegBitCursor& cursor, int component) const
     {
         const AcSteps& steps = ac_[static_cast<std::size_t>(component)];
-        std::uint64_t word = bits.peek(at);
-        int used = 0;  // of the word's bits, of which at least 57 are the data's
         for (int k = 1; k < 64;) {
-            if (used > 57 - stepBits) {
-                at += static_cast<std::uint64_t>(used);
-                word = bits.peek(at);
-                used = 0;
-            }
-            const Step step = steps.steps[static_cast<std::size_t>(word >> (64 - stepBits))];
+            const Step step = steps.steps[static_cast<std::size_t>(cursor.look(stepBits) >> (64 - stepBits))];
             // All the codes the lookahead holds, unless the block could end among them.
             if (step.skip != 0 && k + step.advance < 64) {
-                word <<= step.skip;
-                used += step.skip;
+                cursor.skip(step.skip);
                 if (step.ends)
                     break;
                 k += step.advance;
@@ -158,32 +205,20 @@ public:
             int skip = step.firstSkip;
             int advance = step.firstAdvance;
             if (skip == 0) {
-                if (used > 57 - longestStep) {
-                    at += static_cast<std::uint64_t>(used);
-                    word = bits.peek(at);
-                    used = 0;
-                }
-                const JpegHuffmanCode::Symbol found = steps.code.find(word);
+                const JpegHuffmanCode::Symbol found = steps.code.find(cursor.look(longestStep));
                 if (found.length == 0)
                     return false;
                 skip = found.length + (found.symbol & 15);
                 advance = advanceOf(found.symbol);
             }
-            word <<= skip;
-            used += skip;
+            cursor.skip(skip);
             if (advance == 0)
                 break;
             k += advance;
         }
-        at += static_cast<std::uint64_t>(used);
         return true;
     }
 
-    // The code and extra bits that write DC value `value` of `component`; length 0 when its table
-    // has no code for the value's size.
-    std::pair<std::uint32_t, int> dcCode(int component, int value) const;
-
-private:
     static constexpr int stepBits = 11;
     static constexpr int longestStep = 16 + 15;  // a code and its extra bits
     // What the next `stepBits` bits hold: every code and extra bits that fit in them (up to and

@@ -107,7 +107,7 @@ protected:
     Picture sequential_;
 };
 
-TEST_F(BandPath, ARestartMarkerFileShowsExactlyTheSequentialDecodesPixels)
+TEST_F(BandPath, AFileTheBandsTakeShowsExactlyTheSequentialDecodesPixels)
 {
     struct Case {
         const char* what;
