@@ -113,7 +113,7 @@ std::vector<std::uint8_t> indexedBandStream(std::span<const std::uint8_t> file, 
         if (!walk.readDc(bits, at, component, diff))
             return {};
         if (walk.firstOfComponent(block)) {
-            const auto [code, length] = walk.dcCode(component, row.dc[static_cast<std::size_t>(component)] + diff);
+            const auto [code, length] = walk.dcCode(component, wrappingSum(row.dc[static_cast<std::size_t>(component)], diff));
             if (length == 0)
                 return {};
             out.put(code, length);

@@ -41,6 +41,12 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// DC predictors add up as libjpeg's do, wrapping around in a damaged file.
+inline int wrappingSum(int a, int b)
+{
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+
 // A read position that keeps the bits ahead of it in a word, read again when too few are left.
 class JpegBitCursor {
 public:
@@ -142,7 +148,7 @@ public:
             int diff = 0;
             if (!readDc(cursor, component, diff) || !skipAc(cursor, component) || cursor.position() > bits.size())
                 return false;
-            dc[static_cast<std::size_t>(component)] += diff;
+            dc[static_cast<std::size_t>(component)] = wrappingSum(dc[static_cast<std::size_t>(component)], diff);
         }
         at = cursor.position();
         return true;

@@ -137,7 +137,7 @@ bool failedWithin(const ChunkWalk& chunk, std::uint64_t from, std::uint64_t to)
 Predictors plus(Predictors base, const Predictors& to, const Predictors& from)
 {
     for (std::size_t c = 0; c < base.size(); ++c)
-        base[c] += to[c] - from[c];
+        base[c] = static_cast<int>(static_cast<unsigned>(base[c]) + static_cast<unsigned>(to[c]) - static_cast<unsigned>(from[c]));
     return base;
 }
 
@@ -242,7 +242,7 @@ std::optional<JpegUnitIndex> JpegUnitIndex::build(std::span<const std::uint8_t> 
             if (!unitWalk.readDc(bits, at, component, diff) || !unitWalk.skipAc(bits, at, component))
                 return refuse(Refusal::DamagedData);
             if (unitWalk.firstOfComponent(block) &&
-                unitWalk.dcCode(component, row.dc[static_cast<std::size_t>(component)] + diff).second == 0)
+                unitWalk.dcCode(component, wrappingSum(row.dc[static_cast<std::size_t>(component)], diff)).second == 0)
                 row.cuttable = false;
         }
     }

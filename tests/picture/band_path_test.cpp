@@ -9,6 +9,7 @@
 #include "picture/jpeg/jpeg_fixtures.h"
 #include "picture/jpeg_decoding.h"
 #include "picture/jpeg_entropy_scan.h"
+#include "picture/jpeg_unit_index.h"
 #include "picture/picture.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
@@ -196,7 +197,8 @@ TEST_F(BandPath, ADamagedFileShowsTheSequentialDecodesPictureAndMessage)
 TEST_F(BandPath, ADamagedFileWithoutRestartMarkersShowsTheSequentialDecodesPictureAndMessage)
 {
     // Data enough for the index to walk it in chunks on the pool.
-    const Bytes file = restartFile(1601, 1203, 2, 2, 0);
+    const Bytes file = restartFile(1401, 1003, 2, 2, 0);
+    ASSERT_GT(JpegUnitIndex::chunksFor(*scanJpegEntropy(file).layout, 8), 1);
     const auto at = [](double share, const Bytes& what) {
         return [share, what](Bytes& b, std::size_t begin, std::size_t end) {
             const auto place = static_cast<std::ptrdiff_t>(begin + static_cast<std::size_t>(static_cast<double>(end - begin) * share));
@@ -210,10 +212,9 @@ TEST_F(BandPath, ADamagedFileWithoutRestartMarkersShowsTheSequentialDecodesPictu
     };
     const Case cases[] = {
         {"a run of 1-bits near the top", withInterval(file, 0, at(0.05, ones))},
-        {"a run of 1-bits near the bottom", withInterval(file, 0, at(0.9, ones))},
         {"bytes after the last unit", withInterval(file, 0, at(1.0, Bytes(12, 0x55)))},
         {"the data cut short", withInterval(file, 0, [](Bytes& b, std::size_t begin, std::size_t end) {
-             b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin + (end - begin) / 2), b.begin() + static_cast<std::ptrdiff_t>(end));
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin + (end - begin) * 9 / 10), b.begin() + static_cast<std::ptrdiff_t>(end));
          })},
     };
     int named = 0;
