@@ -112,7 +112,7 @@ std::vector<JpegUnitWalk::Step> JpegUnitWalk::stepsOf(const JpegHuffmanCode& cod
         Step& step = steps[pattern];
         int skip = 0;
         int advance = 0;
-        for (;;) {
+        while (skip < stepBits) {
             const std::uint64_t rest = static_cast<std::uint64_t>(pattern) << (64 - stepBits + skip);
             const JpegHuffmanCode::Symbol found = code.find(rest);
             const int length = found.length + (found.symbol & 15);
