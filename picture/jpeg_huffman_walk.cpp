@@ -45,6 +45,9 @@ std::optional<JpegHuffmanCode> JpegHuffmanCode::make(const JpegHuffmanSpec& spec
         }
         table.offset_[static_cast<std::size_t>(length)] = static_cast<std::int32_t>(index) - static_cast<std::int32_t>(code);
         for (int i = 0; i < count; ++i, ++index, ++code) {
+            // libjpeg refuses a table that reaches the code of all ones.
+            if (code >= (1u << length) - 1)
+                return std::nullopt;
             const std::uint8_t symbol = spec.symbols[index];
             if (table.lengths_[symbol] == 0) {
                 table.codes_[symbol] = code;
@@ -57,9 +60,6 @@ std::optional<JpegHuffmanCode> JpegHuffmanCode::make(const JpegHuffmanSpec& spec
             }
         }
         table.maxCode_[static_cast<std::size_t>(length)] = static_cast<std::int32_t>(code) - 1;
-        // libjpeg refuses a table that reaches the code of all ones.
-        if (code >= (1u << length))
-            return std::nullopt;
         code <<= 1;
     }
     return table;

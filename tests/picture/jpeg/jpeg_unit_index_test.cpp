@@ -179,6 +179,8 @@ TEST(JpegUnitIndex, ATableLibjpegRefusesIsRefused)
     const Case cases[] = {
         {"two codes of one bit: the second is all ones", spec({{1, 2}}, {0, 1}), true, false},
         {"one code of one bit, two of two", spec({{1, 1}, {2, 2}}, {0, 1, 2}), true, false},
+        {"three codes of one bit", spec({{1, 3}}, {0, 1, 2}), true, false},
+        {"a full row of short codes past the end", spec({{2, 4}, {3, 200}}, std::vector<std::uint8_t>(204, 1)), false, false},
         {"a prefix code", spec({{1, 1}, {2, 1}}, {0, 1}), true, true},
         {"a DC size above 15", spec({{2, 1}}, {16}), true, false},
         {"the same symbol for AC", spec({{2, 1}}, {16}), false, true},
