@@ -218,8 +218,9 @@ std::optional<JpegUnitIndex> JpegUnitIndex::build(std::span<const std::uint8_t> 
             i = chunk.syncChunk;
             continue;
         }
-        // The last unit must end the data, but for the bits that fill its last byte.
-        if (unit > units || units - unit > end - first)
+        // The last unit must end the data, but for the bits that fill its last byte; another
+        // chunk's walk may not have met this one's only beyond it.
+        if (unit >= units || units - unit > end - first)
             return refuse(Refusal::DamagedData);
         endBit = chunk.marks[first + static_cast<std::size_t>(units - unit) - 1].bit;
         Predictors ignored{};

@@ -148,11 +148,15 @@ TEST(JpegUnitIndex, RefusesDataTheTrueWalkCannotEndWith)
         {"one byte after the last unit", withData(good, [](Bytes& b, std::size_t, std::size_t end) {
              b.insert(b.begin() + static_cast<std::ptrdiff_t>(end), 1, 0x00);
          }), Refusal::DamagedData},
+        {"the data twice over: later chunks meet beyond the last unit", withData(good, [](Bytes& b, std::size_t begin, std::size_t end) {
+             const Bytes data(b.begin() + static_cast<std::ptrdiff_t>(begin), b.begin() + static_cast<std::ptrdiff_t>(end));
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(end), data.begin(), data.end());
+         }), Refusal::DamagedData},
         {"a table the scan names is not defined", withUndefinedTable(good), Refusal::HuffmanTable},
     };
     BandPool pool(3);
     for (const Case& c : cases)
-        for (const int chunks : {1, 3, 16}) {
+        for (const int chunks : {1, 2, 3, 16}) {
             SCOPED_TRACE(testing::Message() << c.what << ", " << chunks << " chunks");
             Refusal refusal = Refusal::None;
             EXPECT_FALSE(indexOf(c.bytes, &pool, chunks, &refusal));
