@@ -202,7 +202,8 @@ std::optional<JpegUnitIndex> JpegUnitIndex::build(std::span<const std::uint8_t> 
         const ChunkWalk& chunk = walks[i];
         const bool last = i + 1 == count || chunk.syncChunk == count;
         const std::size_t end = last ? chunk.marks.size() : chunk.syncMark;
-        if (first >= chunk.marks.size())
+        // The true walk begins at the first bit.
+        if (first >= chunk.marks.size() || (i == 0 && chunk.marks.front().bit != 0))
             return refuse(Refusal::DamagedData);
         const Mark base = chunk.marks[first];
         for (std::size_t m = first; m < end && unit + (m - first) < units; ++m)

@@ -139,6 +139,9 @@ TEST(JpegUnitIndex, RefusesDataTheTrueWalkCannotEndWith)
         {"a run of 1-bits no code begins", withData(good, [](Bytes& b, std::size_t begin, std::size_t end) {
              b.insert(b.begin() + static_cast<std::ptrdiff_t>((begin + end) / 2), {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00});
          }), Refusal::DamagedData},
+        {"a run of 1-bits before the first unit", withData(good, [](Bytes& b, std::size_t begin, std::size_t) {
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(begin), {0xFF, 0x00, 0xFF, 0x00});
+         }), Refusal::DamagedData},
         {"the data cut short", withData(good, [](Bytes& b, std::size_t begin, std::size_t end) {
              b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin + (end - begin) * 2 / 3), b.begin() + static_cast<std::ptrdiff_t>(end));
          }), Refusal::DamagedData},
