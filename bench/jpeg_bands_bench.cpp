@@ -1,7 +1,8 @@
 // The band decode of a 24 MP photo with restart markers on 1, 2, 4 and 8 threads beside a bare
 // single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
 // thread's) as the counter cpu_ms, and the time until the rows in view are final. All write into
-// pixel memory kept from one decode to the next.
+// pixel memory kept from one decode to the next. Then the same photo without restart markers: its
+// unit index alone, and the whole band decode with the plan and the index, beside its bare decode.
 // Prints the medians' ratios at the end. Run with --benchmark_repetitions=9 (see docs/benchmarks.md).
 
 #include "bench/jpeg_photo.h"
@@ -9,6 +10,8 @@
 #include "bench/median_reporter.h"
 #include "picture/band_pool.h"
 #include "picture/jpeg_bands.h"
+#include "picture/jpeg_entropy_scan.h"
+#include "picture/jpeg_unit_index.h"
 
 #include <QRect>
 #include <benchmark/benchmark.h>
@@ -143,10 +146,72 @@ void bandDecodeInView(benchmark::State& state)
     }
 }
 
+void referenceBareDecodeNoMarkers(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    const std::size_t rowBytes = pixels.size() / static_cast<std::size_t>(photo.height);
+    CpuClock cpu;
+    for (auto _ : state) {
+        cpu.start();
+        benchmark::DoNotOptimize(bareDecodeInto(file, pixels.data(), rowBytes));
+        cpu.stop();
+    }
+    cpu.report(state);
+}
+
+// Where each unit row begins in the photo without markers, on a pool of so many threads.
+void unitIndex(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    const JpegEntropyScan scan = scanJpegEntropy(file);
+    if (!scan.layout)
+        throw std::runtime_error("the photo's layout is not taken");
+    const int threads = static_cast<int>(state.range(0));
+    BandPool pool(threads);
+    const int chunks = JpegUnitIndex::chunksFor(*scan.layout, threads);
+    CpuClock cpu;
+    for (auto _ : state) {
+        cpu.start();
+        const auto index = JpegUnitIndex::build(file, *scan.layout, &pool, chunks);
+        cpu.stop();
+        if (!index)
+            state.SkipWithError("the unit index refused the photo");
+    }
+    cpu.report(state);
+}
+
+// What the viewer does with the photo without markers: the plan, the index, the bands.
+void bandDecodeNoMarkers(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    BandPool pool(static_cast<int>(state.range(0)));
+    JpegBandTarget target;
+    target.pixels = pixels.data();
+    target.bytes = pixels.size();
+    CpuClock cpu;
+    for (auto _ : state) {
+        cpu.start();
+        auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
+        const bool decoded = bands && bands->prepare(&pool) && bands->decode(target, pool) == JpegBandOutcome::Decoded;
+        cpu.stop();
+        if (!decoded)
+            state.SkipWithError("the band decode refused the photo");
+    }
+    cpu.report(state);
+}
+
 BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeInView)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(referenceBareDecodeNoMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(unitIndex)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bandDecodeNoMarkers)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the median of each run's CPU counter beside its wall time, and prints the ratios.
 class BandReporter : public MedianReporter {
@@ -177,6 +242,20 @@ public:
             if (median(name) > 0 && median(bare) > 0)
                 std::printf("  the 665 rows in view final, %d thread%s  %.2f\n", threads, threads == 1 ? " " : "s",
                             median(name) / median(bare));
+        }
+        const std::string plain = "referenceBareDecodeNoMarkers/real_time";
+        std::printf("Without restart markers, against its bare single-core decode (wall time, CPU of the process):\n");
+        for (const int threads : {1, 8}) {
+            const std::string name = "unitIndex/threads:" + std::to_string(threads) + "/real_time";
+            if (median(name) > 0 && median(plain) > 0 && cpu(plain) > 0)
+                std::printf("  the unit index, %d thread%s  wall %.3f  CPU %.3f\n", threads, threads == 1 ? " " : "s",
+                            median(name) / median(plain), cpu(name) / cpu(plain));
+        }
+        for (const int threads : {1, 2, 4, 8}) {
+            const std::string name = "bandDecodeNoMarkers/threads:" + std::to_string(threads) + "/real_time";
+            if (median(name) > 0 && median(plain) > 0 && cpu(plain) > 0)
+                std::printf("  plan, index and bands, %d thread%s  wall %.2f  CPU %.2f\n", threads, threads == 1 ? " " : "s",
+                            median(name) / median(plain), cpu(name) / cpu(plain));
         }
     }
 

@@ -1,6 +1,7 @@
 // The band decode of a JPEG against the sequential decode: whatever the bands accept and decode
 // must have exactly the sequential decode's pixels (palette indexes for greyscale), and the
-// sequential decode must not fail on it.
+// sequential decode must not fail on it. A file without restart markers goes through its unit
+// index first, walked in one to four chunks.
 #include "picture/band_pool.h"
 #include "picture/jpeg_bands.h"
 #include "picture/jpeg_decoding.h"
@@ -22,10 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace vizorel;
     const std::span<const std::uint8_t> file(data, size);
-    const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
+    auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
     if (!bands || std::int64_t{bands->width()} * bands->height() > maxPixels)
         return 0;
     static BandPool pool(3);
+    if (!bands->prepare(&pool, BandPriority::Shown, nullptr, 1 + static_cast<int>(size / 7 % 4)))
+        return 0;
     std::vector<std::uint8_t> pixels(bands->rowBytes() * static_cast<std::size_t>(bands->height()));
     JpegBandTarget target;
     target.pixels = pixels.data();

@@ -3,6 +3,7 @@
 #include "picture/colour_transform.h"
 #include "picture/exif_orientation.h"
 #include "picture/grey_dither.h"
+#include "picture/jpeg_band_stream.h"
 #include "picture/jpeg_decompression.h"
 #include "picture/picture_memory_limit.h"
 
@@ -75,7 +76,7 @@ struct BandRows {
     int bottom;
 };
 
-BandRows rowsToDecode(const JpegEntropyLayout& layout, const JpegBands::Band& band)
+BandRows rowsToDecode(const JpegBandLayout& layout, const JpegBands::Band& band)
 {
     BandRows rows{band.firstRow, band.firstRow, band.endRow, band.endRow};
     if (layout.verticalContext) {
@@ -84,6 +85,11 @@ BandRows rowsToDecode(const JpegEntropyLayout& layout, const JpegBands::Band& ba
             rows.top = (band.firstRow - 1) / layout.rowsPerInterval * layout.rowsPerInterval;
         rows.bottom = std::min(band.endRow + 1, layout.unitRows);
     }
+    // Without markers, where its first unit's DC values can be written: the rows above are decoded
+    // and discarded like the overlap.
+    if (layout.index)
+        while (rows.top > 0 && !layout.index->rows()[static_cast<std::size_t>(rows.top)].cuttable)
+            --rows.top;
     return rows;
 }
 
@@ -94,16 +100,25 @@ int pixelRow(const JpegEntropyLayout& layout, int unitRow)
 
 // The band as a file of its own: the headers, the frame height made the band's, its intervals with
 // their restart markers numbered from 0, the end-of-image marker.
-std::size_t bandStreamBytes(const JpegEntropyLayout& layout, const BandRows& rows)
+std::size_t bandStreamBytes(const JpegBandLayout& layout, const BandRows& rows)
 {
+    if (!layout.hasRestartMarkers()) {
+        if (layout.index)
+            return indexedBandStreamBytes(layout, *layout.index, rows.top, rows.bottom);
+        const std::size_t data = layout.intervals.front().end - layout.intervals.front().begin;
+        const auto share = static_cast<std::size_t>(rows.bottom - rows.top);
+        return layout.entropyOffset + 2 * (data * share / static_cast<std::size_t>(layout.unitRows) + 64);
+    }
     std::size_t size = layout.entropyOffset + 2;
     for (std::size_t i = layout.intervalAtRow(rows.top); i <= layout.intervalBeforeRow(rows.bottom); ++i)
         size += layout.intervals[i].end - layout.intervals[i].begin + 2;
     return size;
 }
 
-std::vector<std::uint8_t> bandStream(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, const BandRows& rows)
+std::vector<std::uint8_t> bandStream(std::span<const std::uint8_t> file, const JpegBandLayout& layout, const BandRows& rows)
 {
+    if (!layout.hasRestartMarkers())
+        return layout.index ? indexedBandStream(file, layout, *layout.index, rows.top, rows.bottom) : std::vector<std::uint8_t>();
     const std::size_t first = layout.intervalAtRow(rows.top);
     const std::size_t last = layout.intervalBeforeRow(rows.bottom);
     std::vector<std::uint8_t> stream;
@@ -178,12 +193,14 @@ void readBandRows(jpeg_decompress_struct& info, const RowPlace& place)
 
 enum class BandEnd { Final, Quit, Refused };
 
-BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout, bool grey, const BandRows& rows,
+BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegBandLayout& layout, bool grey, const BandRows& rows,
                    const JpegBandTarget& target, std::size_t rowBytes, const BandBatch& batch)
 {
     // A band of the whole picture is the file itself.
     const bool whole = rows.top == 0 && rows.bottom == layout.unitRows;
     const std::vector<std::uint8_t> copy = whole ? std::vector<std::uint8_t>() : bandStream(file, layout, rows);
+    if (!whole && copy.empty())
+        return BandEnd::Refused;
     const std::span<const std::uint8_t> stream = whole ? file : std::span<const std::uint8_t>(copy);
     JpegDecompression jpeg(stream);
     jpeg_decompress_struct& info = jpeg.info();
@@ -229,6 +246,21 @@ std::optional<JpegBands> JpegBands::plan(std::span<const std::uint8_t> file, Jpe
     if (refusal)
         *refusal = Refusal::None;
     return JpegBands(file, std::move(*scan.layout), library.grey);
+}
+
+bool JpegBands::prepare(BandPool* pool, BandPriority priority, JpegBandRefusal* refusal, int chunks)
+{
+    if (refusal)
+        *refusal = Refusal::None;
+    if (layout_.hasRestartMarkers() || layout_.index)
+        return true;
+    if (chunks <= 0)
+        chunks = JpegUnitIndex::chunksFor(layout_, pool ? pool->threadCount() : 1);
+    std::optional<JpegUnitIndex> index = JpegUnitIndex::build(file_, layout_, pool, chunks, priority, refusal);
+    if (!index)
+        return false;
+    layout_.index = std::make_shared<const JpegUnitIndex>(std::move(*index));
+    return true;
 }
 
 QList<QRgb> JpegBands::palette() const
@@ -326,7 +358,10 @@ std::size_t JpegBands::bufferBytes(int threads) const
     }
     constexpr std::size_t workingUnitRows = 4;
     const std::size_t working = workingUnitRows * static_cast<std::size_t>(layout_.unitHeight) * rowBytes();
-    return bytes + static_cast<std::size_t>(std::max(threads, 1)) * working;
+    bytes += static_cast<std::size_t>(std::max(threads, 1)) * working;
+    if (!layout_.hasRestartMarkers())
+        bytes += layout_.index ? layout_.index->bytes() : JpegUnitIndex::buildBytes(layout_);
+    return bytes;
 }
 
 QRect JpegBands::areaOf(const Band& band) const

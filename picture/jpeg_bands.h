@@ -1,8 +1,9 @@
 #pragma once
-// A baseline JPEG with restart markers decoded on several threads. The picture is cut at its
-// markers into bands of unit rows, and each band is handed to libjpeg as a stream of its own: the
-// file's headers with the band's height, then the band's entropy-coded bytes, decoded with the
-// viewer's settings, so that every pixel is the sequential decode's. Where the upsampling reads the
+// A baseline JPEG decoded on several threads. The picture is cut into bands of unit rows, at its
+// restart markers or, in a file without them, at the unit rows its unit index found; each band is
+// handed to libjpeg as a stream of its own: the file's headers with the band's height, then the
+// band's entropy-coded bytes, decoded with the viewer's settings, so that every pixel is the
+// sequential decode's. Where the upsampling reads the
 // unit rows around a band, the band is decoded with one unit row more on each side, and those rows
 // are discarded. Anything the band decode did not expect makes it refuse; the caller then decodes
 // the sequential way.
@@ -10,6 +11,7 @@
 #include "picture/band_pool.h"
 #include "picture/jpeg_decoding.h"
 #include "picture/jpeg_entropy_scan.h"
+#include "picture/jpeg_unit_index.h"
 
 #include <QImage>
 #include <QRect>
@@ -18,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,12 +50,24 @@ struct JpegBandTarget {
     BandPriority priority = BandPriority::Shown;
 };
 
+// The layout, with where the unit rows begin in a file without restart markers.
+struct JpegBandLayout : JpegEntropyLayout {
+    std::shared_ptr<const JpegUnitIndex> index;
+};
+
 class JpegBands {
 public:
     // How the file would be cut; nothing when bands cannot give the sequential decode's pixels
     // for this output, with the reason in `refusal`. `file` must outlive the plan.
     static std::optional<JpegBands> plan(std::span<const std::uint8_t> file, JpegOutput output,
                                          JpegBandRefusal* refusal = nullptr);
+
+    // A file without restart markers needs its unit index before decode(): found here on the
+    // pool's threads (or this one without a pool, which must not be one of the pool's), in
+    // `chunks` chunks or when 0 as many as suit the pool. False, with the reason, when the index
+    // refuses. Nothing to do for a file with markers.
+    bool prepare(BandPool* pool, BandPriority priority = BandPriority::Shown, JpegBandRefusal* refusal = nullptr, int chunks = 0);
+    const JpegUnitIndex* unitIndex() const { return layout_.index.get(); }
 
     int width() const { return layout_.width; }
     int height() const { return layout_.height; }
@@ -71,7 +86,8 @@ public:
     std::vector<Band> bands(int threads, int unitRowsPerBand, int firstRowInView, int rowsInView) const;
 
     // The most memory the bands' own buffers take beside the file and the pixels, when decode()
-    // runs on `threads` threads.
+    // runs on `threads` threads; for a file without markers, with its unit index (estimated from
+    // the data's size before prepare()).
     std::size_t bufferBytes(int threads) const;
 
     // Decodes on the pool's threads and returns once every band has ended; never raises, and must
@@ -81,14 +97,14 @@ public:
 
 private:
     JpegBands(std::span<const std::uint8_t> file, JpegEntropyLayout layout, bool grey)
-        : file_(file), layout_(std::move(layout)), grey_(grey)
+        : file_(file), layout_{std::move(layout), nullptr}, grey_(grey)
     {
     }
     QRect areaOf(const Band& band) const;
     void ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget& target, BandBatch& batch) const;
 
     std::span<const std::uint8_t> file_;
-    JpegEntropyLayout layout_;
+    JpegBandLayout layout_;
     bool grey_;
 };
 

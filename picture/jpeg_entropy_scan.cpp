@@ -76,6 +76,12 @@ public:
                     return refusal;
                 break;
             }
+            case 0xC4: {
+                const Refusal refusal = readTables(segment, length, layout);
+                if (refusal != Refusal::None)
+                    return refusal;
+                break;
+            }
             case 0xDD:
                 if (length != 4)
                     return Refusal::DamagedData;
@@ -85,7 +91,7 @@ public:
                 if (!sawFrame)
                     return Refusal::MarkerOutOfPlace;
                 layout.entropyOffset = segment + length;
-                return readScan(segment, length);
+                return readScan(segment, length, layout);
             default:
                 if (!isSkippedSegment(code))
                     return Refusal::MarkerOutOfPlace;
@@ -100,7 +106,7 @@ private:
 
     static bool isSkippedSegment(int code)
     {
-        return code == 0xC4 || code == 0xDB || code == 0xFE || (code >= 0xE0 && code <= 0xEF);
+        return code == 0xDB || code == 0xFE || (code >= 0xE0 && code <= 0xEF);
     }
 
     static Refusal frameRefusal(int code)
@@ -178,7 +184,36 @@ private:
         return Refusal::None;
     }
 
-    Refusal readScan(std::size_t segment, std::size_t length)
+    // One or more tables; a later one of the same class and number replaces the earlier.
+    Refusal readTables(std::size_t segment, std::size_t length, JpegEntropyLayout& layout)
+    {
+        const std::size_t end = segment + length;
+        std::size_t at = segment + 2;
+        while (at < end) {
+            if (end - at < 17)
+                return Refusal::DamagedData;
+            const int kind = in_.byte(at) >> 4;
+            const int number = in_.byte(at) & 15;
+            if (kind > 1 || number > 3)
+                return Refusal::DamagedData;
+            JpegHuffmanSpec spec;
+            std::size_t symbols = 0;
+            for (std::size_t i = 0; i < spec.counts.size(); ++i) {
+                spec.counts[i] = static_cast<std::uint8_t>(in_.byte(at + 1 + i));
+                symbols += spec.counts[i];
+            }
+            at += 17;
+            if (symbols > 256 || end - at < symbols)
+                return Refusal::DamagedData;
+            spec.symbols.assign(in_.data() + at, in_.data() + at + symbols);
+            at += symbols;
+            auto& tables = kind == 0 ? layout.dcTables : layout.acTables;
+            tables[static_cast<std::size_t>(number)] = std::move(spec);
+        }
+        return Refusal::None;
+    }
+
+    Refusal readScan(std::size_t segment, std::size_t length, JpegEntropyLayout& layout)
     {
         if (length < 3)
             return Refusal::DamagedData;
@@ -198,6 +233,14 @@ private:
             if (seen[index])
                 return Refusal::DamagedData;
             seen[index] = true;
+            const int tables = in_.byte(segment + 4 + 2 * static_cast<std::size_t>(c));
+            JpegScanComponent component{1, 1, tables >> 4, tables & 15};
+            // A scan of one component codes one block a unit, whatever its sampling factors.
+            if (count > 1) {
+                component.blocksAcross = found->h;
+                component.blocksDown = found->v;
+            }
+            layout.scanComponents.push_back(component);
         }
         const std::size_t tail = segment + 3 + 2 * static_cast<std::size_t>(count);
         if (in_.byte(tail) != 0 || in_.byte(tail + 1) != 63 || in_.byte(tail + 2) != 0)
@@ -250,8 +293,10 @@ Refusal readIntervals(const Bytes& in, JpegEntropyLayout& layout)
 
 Refusal checkRestarts(JpegEntropyLayout& layout)
 {
-    if (layout.restartInterval == 0)
-        return Refusal::NoRestartMarkers;
+    if (!layout.hasRestartMarkers()) {
+        layout.rowsPerInterval = 1;
+        return layout.intervals.size() == 1 ? Refusal::None : Refusal::MarkerOutOfPlace;
+    }
     const int units = layout.unitsPerRow;
     const int interval = layout.restartInterval;
     if (interval % units == 0)
@@ -274,8 +319,6 @@ JpegEntropyScan scanJpegEntropy(std::span<const std::uint8_t> file)
 {
     JpegEntropyLayout layout;
     Refusal refusal = HeaderReader(file).read(layout);
-    if (refusal == Refusal::None && layout.restartInterval == 0)
-        refusal = Refusal::NoRestartMarkers;
     if (refusal == Refusal::None)
         refusal = readIntervals(Bytes(file), layout);
     if (refusal == Refusal::None)

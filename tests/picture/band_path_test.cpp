@@ -9,6 +9,7 @@
 #include "picture/jpeg/jpeg_fixtures.h"
 #include "picture/jpeg_decoding.h"
 #include "picture/jpeg_entropy_scan.h"
+#include "picture/jpeg_unit_index.h"
 #include "picture/picture.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
@@ -107,7 +108,7 @@ protected:
     Picture sequential_;
 };
 
-TEST_F(BandPath, ARestartMarkerFileShowsExactlyTheSequentialDecodesPixels)
+TEST_F(BandPath, AFileTheBandsTakeShowsExactlyTheSequentialDecodesPixels)
 {
     struct Case {
         const char* what;
@@ -119,6 +120,9 @@ TEST_F(BandPath, ARestartMarkerFileShowsExactlyTheSequentialDecodesPixels)
         {"4:2:2, short intervals", restartFile(998, 701, 2, 1, 9)},
         {"4:4:4, intervals across unit rows", restartFile(777, 530, 1, 1, 196)},
         {"greyscale", restartFile(1003, 611, 1, 1, 7, true)},
+        {"4:2:0 without restart markers", restartFile(1001, 603, 2, 2, 0)},
+        {"4:4:4 without restart markers", restartFile(777, 530, 1, 1, 0)},
+        {"greyscale without restart markers", restartFile(1003, 611, 1, 1, 0, true)},
     };
     int named = 0;
     for (const Case& c : cases) {
@@ -179,6 +183,44 @@ TEST_F(BandPath, ADamagedFileShowsTheSequentialDecodesPictureAndMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder_.write("damaged" + std::to_string(++named) + ".jpg", c.bytes);
+        const QImage reference = sequentialPicture(path);
+        const std::size_t before = bandsRun();
+        const QImage shown = bandPicture(path, reference);
+        EXPECT_GT(bandsRun(), before) << "never tried the bands";
+        EXPECT_EQ(differingPixels(shown, reference), 0u);
+        EXPECT_EQ(bandFailures_, sequentialFailures_);
+        bandFailures_.clear();
+        sequentialFailures_.clear();
+    }
+}
+
+TEST_F(BandPath, ADamagedFileWithoutRestartMarkersShowsTheSequentialDecodesPictureAndMessage)
+{
+    // Data enough for the index to walk it in chunks on the pool.
+    const Bytes file = restartFile(1401, 1003, 2, 2, 0);
+    ASSERT_GT(JpegUnitIndex::chunksFor(*scanJpegEntropy(file).layout, 8), 1);
+    const auto at = [](double share, const Bytes& what) {
+        return [share, what](Bytes& b, std::size_t begin, std::size_t end) {
+            const auto place = static_cast<std::ptrdiff_t>(begin + static_cast<std::size_t>(static_cast<double>(end - begin) * share));
+            b.insert(b.begin() + place, what.begin(), what.end());
+        };
+    };
+    const Bytes ones = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"a run of 1-bits near the top", withInterval(file, 0, at(0.05, ones))},
+        {"bytes after the last unit", withInterval(file, 0, at(1.0, Bytes(12, 0x55)))},
+        {"the data cut short", withInterval(file, 0, [](Bytes& b, std::size_t begin, std::size_t end) {
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin + (end - begin) * 9 / 10), b.begin() + static_cast<std::ptrdiff_t>(end));
+         })},
+    };
+    int named = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder_.write("unmarked" + std::to_string(++named) + ".jpg", c.bytes);
         const QImage reference = sequentialPicture(path);
         const std::size_t before = bandsRun();
         const QImage shown = bandPicture(path, reference);

@@ -85,13 +85,15 @@ int differingRows(const QImage& reference, const std::vector<std::uint8_t>& pixe
     return rows;
 }
 
-void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerBand, JpegOutput output = JpegOutput::TrueColour)
+void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerBand, JpegOutput output = JpegOutput::TrueColour,
+                            int indexChunks = 0)
 {
     const QImage reference = sequentialDecode(bytes, output);
     ASSERT_FALSE(reference.isNull());
     Refusal refusal = Refusal::None;
-    const auto bands = JpegBands::plan(bytes, output, &refusal);
+    auto bands = JpegBands::plan(bytes, output, &refusal);
     ASSERT_TRUE(bands) << "refused: " << static_cast<int>(refusal);
+    ASSERT_TRUE(bands->prepare(&pool, BandPriority::Shown, &refusal, indexChunks)) << "index refused: " << static_cast<int>(refusal);
     ASSERT_EQ(QSize(bands->width(), bands->height()), reference.size());
     ASSERT_EQ(bands->format(), reference.format());
     ASSERT_EQ(bands->rowBytes(), static_cast<std::size_t>(reference.bytesPerLine()));
@@ -170,6 +172,105 @@ TEST_F(JpegBandDecode, GreyscaleIsDitheredToTheSequentialDecodesIndexes)
     }
 }
 
+// Blocks of black and white at quality 100: DC differences of the largest sizes.
+Bytes extremeDcJpeg(int width, int height)
+{
+    Encoding e;
+    e.width = width;
+    e.height = height;
+    e.quality = 100;
+    e.fullChroma = true;
+    e.sample = [](int x, int y) {
+        const bool white = ((x / 8) + (y / 8)) % 2 == 0;
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(white ? 255 : 0), static_cast<std::uint8_t>(white ? 0 : 255), 128};
+    };
+    return encodeJpeg(e);
+}
+
+// Grey at the top to white at the bottom in small steps, with tables made for the picture: a row's
+// first DC value is large, yet no difference is, so the table may hold no code for its size.
+Bytes smoothGradientJpeg(int width, int height, Encoding::Space space)
+{
+    Encoding e;
+    e.width = width;
+    e.height = height;
+    e.quality = 100;
+    e.space = space;
+    e.optimizeCoding = true;
+    e.sample = [height, space](int, int y) {
+        const auto v = static_cast<std::uint8_t>(128 + y * 127 / std::max(height - 1, 1));
+        return space == Encoding::Space::Grey ? std::vector<std::uint8_t>{v} : std::vector<std::uint8_t>{v, v, v};
+    };
+    return encodeJpeg(e);
+}
+
+Bytes optimisedJpeg(int width, int height, int lumaH, int lumaV)
+{
+    Encoding e;
+    e.width = width;
+    e.height = height;
+    e.lumaH = lumaH;
+    e.lumaV = lumaV;
+    e.optimizeCoding = true;
+    e.quality = 80;
+    e.sample = [](int x, int y) {
+        std::uint32_t h = static_cast<std::uint32_t>(x) * 2246822519u ^ static_cast<std::uint32_t>(y) * 3266489917u;
+        h ^= h >> 15;
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 3 + (h & 15)), static_cast<std::uint8_t>(y * 2),
+                                         static_cast<std::uint8_t>(h >> 24)};
+    };
+    return encodeJpeg(e);
+}
+
+TEST_F(JpegBandDecode, WithoutRestartMarkersEveryPixelIsTheSequentialDecodes)
+{
+    struct Case {
+        std::string what;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
+    const struct {
+        const char* name;
+        int h, v;
+    } samplings[] = {{"4:4:4", 1, 1}, {"4:2:2", 2, 1}, {"4:2:0", 2, 2}, {"4:4:0", 1, 2}, {"4:1:1", 4, 1}};
+    // Not multiples of any unit, one unit, a picture of one row, one just past a whole unit.
+    const QSize sizes[] = {{1, 1}, {16, 16}, {37, 50}, {70, 9}, {33, 97}, {260, 150}};
+    for (const auto& sampling : samplings)
+        for (const QSize size : sizes)
+            cases.push_back({std::string(sampling.name) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()),
+                             restartJpeg(size.width(), size.height(), sampling.h, sampling.v, 0)});
+    cases.push_back({"greyscale", greyJpeg(255, 133, 0)});
+    cases.push_back({"greyscale of one unit", greyJpeg(8, 8, 0)});
+    cases.push_back({"optimised tables, 4:2:0", optimisedJpeg(203, 170, 2, 2)});
+    cases.push_back({"optimised tables, 4:2:2", optimisedJpeg(121, 64, 2, 1)});
+    cases.push_back({"DC differences of the largest sizes", extremeDcJpeg(200, 120)});
+    cases.push_back({"a table lacking a row's size, colour", smoothGradientJpeg(64, 400, Encoding::Space::Rgb)});
+    cases.push_back({"a table lacking a row's size, greyscale", smoothGradientJpeg(24, 300, Encoding::Space::Grey)});
+    for (const Case& c : cases)
+        for (const int chunks : {1, 2, 5})
+            for (const int rowsPerBand : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", index in " << chunks << " chunks, band " << rowsPerBand);
+                expectSameAsSequential(c.bytes, pool_, rowsPerBand, JpegOutput::TrueColour, chunks);
+            }
+}
+
+TEST_F(JpegBandDecode, ABandBeginsAboveARowWhoseDcValuesHaveNoCode)
+{
+    for (const auto space : {Encoding::Space::Rgb, Encoding::Space::Grey}) {
+        const Bytes bytes = smoothGradientJpeg(32, 400, space);
+        auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+        ASSERT_TRUE(bands);
+        ASSERT_TRUE(bands->prepare(nullptr));
+        const auto& rows = bands->unitIndex()->rows();
+        const auto lacking = std::count_if(rows.begin(), rows.end(), [](const JpegUnitIndex::Row& row) { return !row.cuttable; });
+        EXPECT_GT(lacking, 0) << "the fixture shows nothing";
+        EXPECT_TRUE(rows.front().cuttable);
+        const BandResult result = bandDecode(*bands, pool_, {.unitRowsPerBand = 1});
+        ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
+        EXPECT_EQ(differingRows(sequentialDecode(bytes), result.pixels, bands->rowBytes()), 0);
+    }
+}
+
 TEST_F(JpegBandDecode, GreyscaleRowsAreToldFinalFromTheTopDown)
 {
     const Bytes bytes = greyJpeg(40, 83, 5);  // 11 unit rows, an interval a row
@@ -229,6 +330,33 @@ TEST_F(JpegBandDecode, TheCorpusWithRestartMarkersDecodesAsTheSequentialDecode)
     EXPECT_EQ(accepted, 3 * 11) << "ten colour files and a greyscale one, three intervals each";
 }
 
+TEST_F(JpegBandDecode, TheCorpusWithoutRestartMarkersDecodesAsTheSequentialDecode)
+{
+    if (!run("command -v jpegtran >/dev/null 2>&1"))
+        GTEST_SKIP() << "jpegtran (package libjpeg-turbo-progs) is not installed";
+    const TempFolder work;
+    int accepted = 0;
+    int made = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpusPath("jpeg"))) {
+        if (entry.path().extension() != ".jpg")
+            continue;
+        const std::string source = entry.path().string();
+        // Sequential with the usual tables, and with tables made for the picture.
+        for (const std::string options : {"", "-optimize"}) {
+            const std::string out = work.file(std::to_string(made++) + "-" + entry.path().filename().string());
+            if (!run("jpegtran " + options + " -outfile '" + out + "' '" + source + "' 2>/dev/null"))
+                continue;  // 12-bit and lossless files: the 8-bit tool cannot read them either
+            SCOPED_TRACE(source + (options.empty() ? "" : " " + options));
+            const Bytes bytes = readFile(out);
+            for (const int chunks : {0, 3})
+                for (const int rowsPerBand : {0, 1})
+                    expectSameAsSequential(bytes, pool_, rowsPerBand, JpegOutput::TrueColour, chunks);
+            ++accepted;
+        }
+    }
+    EXPECT_EQ(accepted, 2 * 11) << "ten colour files and a greyscale one, twice each";
+}
+
 TEST_F(JpegBandDecode, RefusesWhatItCannotGiveExactly)
 {
     Refusal refusal = Refusal::None;
@@ -238,8 +366,8 @@ TEST_F(JpegBandDecode, RefusesWhatItCannotGiveExactly)
     EXPECT_TRUE(JpegBands::plan(colour, JpegOutput::TrueColour, &refusal));
     EXPECT_EQ(refusal, Refusal::None);
 
-    EXPECT_FALSE(JpegBands::plan(restartJpeg(32, 32, 2, 2, 0), JpegOutput::TrueColour, &refusal));
-    EXPECT_EQ(refusal, Refusal::NoRestartMarkers);
+    EXPECT_FALSE(JpegBands::plan(restartJpeg(32, 32, 2, 2, 0), JpegOutput::EightBit, &refusal));
+    EXPECT_EQ(refusal, Refusal::OutputNotSupported) << "without restart markers as with them";
 }
 
 // Bytes spliced into the middle interval of a file of 6 unit rows, one interval a row.

@@ -124,6 +124,7 @@ TEST(JpegEntropyScan, RefusesWhatABandCannotCut)
 {
     const Bytes good = restartJpeg(48, 32, 2, 2, 3);  // 3 x 2 units, an interval a row
     const std::size_t first = restartMarker(good, 0);
+    const Bytes plain = restartJpeg(48, 32, 2, 2, 0);
     ASSERT_NE(first, std::string::npos);
     Bytes wrongNumber = good;
     wrongNumber[first + 1] = 0xD3;
@@ -165,7 +166,8 @@ TEST(JpegEntropyScan, RefusesWhatABandCannotCut)
         {"12-bit samples", withPrecision(good, 12), Refusal::Precision},
         {"four components", encodeJpeg(cmyk), Refusal::ComponentCount},
         {"a scan a component", encodeComponents(separate), Refusal::ScanNotInterleaved},
-        {"no restart markers", restartJpeg(48, 32, 2, 2, 0), Refusal::NoRestartMarkers},
+        {"a restart marker in a file without restart intervals", inserted(plain, entropyStart(plain) + 8, {0xFF, 0xD0}),
+         Refusal::MarkerOutOfPlace},
         {"interval of 2 in rows of 3 units", restartJpeg(48, 32, 2, 2, 2), Refusal::IntervalNotAligned},
         {"interval of 4 in rows of 3 units", restartJpeg(48, 32, 2, 2, 4), Refusal::IntervalNotAligned},
         {"height given later", withSize(good, 48, 0), Refusal::DamagedData},
@@ -186,6 +188,47 @@ TEST(JpegEntropyScan, RefusesWhatABandCannotCut)
         EXPECT_EQ(scan.refusal, c.refusal);
     }
     EXPECT_TRUE(scanJpegEntropy(good).layout) << "the file every case patches";
+}
+
+TEST(JpegEntropyScan, AFileWithoutRestartMarkersIsOneIntervalWithItsTables)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<int> blocks;  // of each scan component in a unit
+        std::vector<int> tables;  // the DC and AC table of each
+    };
+    Encoding grey;
+    grey.width = 20;
+    grey.height = 9;
+    grey.space = Encoding::Space::Grey;
+    grey.sample = [](int x, int y) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * y)}; };
+    const Case cases[] = {
+        {"4:2:0", restartJpeg(40, 33, 2, 2, 0), {4, 1, 1}, {0, 1, 1}},
+        {"4:2:2", restartJpeg(40, 33, 2, 1, 0), {2, 1, 1}, {0, 1, 1}},
+        {"greyscale", encodeJpeg(grey), {1}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JpegEntropyScan scan = scanJpegEntropy(c.bytes);
+        ASSERT_TRUE(scan.layout) << static_cast<int>(scan.refusal);
+        const JpegEntropyLayout& layout = *scan.layout;
+        EXPECT_FALSE(layout.hasRestartMarkers());
+        EXPECT_EQ(layout.rowsPerInterval, 1);
+        ASSERT_EQ(layout.intervals.size(), 1u);
+        EXPECT_EQ(layout.intervals.front().begin, entropyStart(c.bytes));
+        EXPECT_EQ(layout.intervals.front().end, c.bytes.size() - 2);
+        ASSERT_EQ(layout.scanComponents.size(), c.blocks.size());
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            const JpegScanComponent& component = layout.scanComponents[i];
+            EXPECT_EQ(component.blocksAcross * component.blocksDown, c.blocks[i]);
+            EXPECT_EQ(component.dcTable, c.tables[i]);
+            EXPECT_EQ(component.acTable, c.tables[i]);
+            ASSERT_TRUE(layout.dcTables.at(static_cast<std::size_t>(c.tables[i])));
+            ASSERT_TRUE(layout.acTables.at(static_cast<std::size_t>(c.tables[i])));
+            EXPECT_EQ(layout.acTables.at(static_cast<std::size_t>(c.tables[i]))->symbols.size(), 162u) << "libjpeg's standard AC table";
+        }
+    }
 }
 
 TEST(JpegEntropyScan, EveryCutOfAFileIsRefused)

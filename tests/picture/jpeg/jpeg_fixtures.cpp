@@ -74,6 +74,7 @@ Bytes encodeJpeg(const Encoding& e)
             }
             info.restart_interval = static_cast<unsigned>(e.restartUnits);
             info.arith_code = e.arithmetic ? TRUE : FALSE;
+            info.optimize_coding = e.optimizeCoding ? TRUE : FALSE;
             if (e.progressive)
                 jpeg_simple_progression(&info);
         },

@@ -29,6 +29,7 @@ struct Encoding {
     int lumaV = 0;
     int restartUnits = 0;     // a restart marker after every so many units
     bool arithmetic = false;
+    bool optimizeCoding = false;  // Huffman tables made for the picture, holding only the codes it uses
     int quality = 95;
     // Segments written after the frame's own, in order: the marker code (0xE1 for APP1) and payload.
     std::vector<std::pair<int, std::vector<std::uint8_t>>> markers = {};

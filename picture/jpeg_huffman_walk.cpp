@@ -1,0 +1,153 @@
+#include "picture/jpeg_huffman_walk.h"
+
+#include <bit>
+#include <cstring>
+
+namespace vizorel {
+
+std::vector<std::uint8_t> unstuffedEntropy(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(end - begin + JpegBits::padding);
+    std::size_t at = begin;
+    while (at < end) {
+        const void* found = std::memchr(file.data() + at, 0xFF, end - at);
+        const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - file.data()) + 1 : end;
+        bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(stop));
+        at = found ? stop + 1 : end;  // past the stuffed zero
+    }
+    bytes.resize(bytes.size() + JpegBits::padding, 0);
+    return bytes;
+}
+
+std::optional<JpegHuffmanCode> JpegHuffmanCode::make(const JpegHuffmanSpec& spec, bool dc)
+{
+    JpegHuffmanCode table;
+    table.symbols_ = spec.symbols;
+    std::size_t total = 0;
+    for (const std::uint8_t count : spec.counts)
+        total += count;
+    if (total != spec.symbols.size() || total > 256)
+        return std::nullopt;
+    if (dc)
+        for (const std::uint8_t symbol : spec.symbols)
+            if (symbol > 15)
+                return std::nullopt;
+    table.fast_.assign(std::size_t{1} << lookahead, Entry{});
+    std::uint32_t code = 0;
+    std::size_t index = 0;
+    for (int length = 1; length <= 16; ++length) {
+        const int count = spec.counts[static_cast<std::size_t>(length - 1)];
+        table.maxCode_[static_cast<std::size_t>(length)] = -1;
+        if (count == 0) {
+            code <<= 1;
+            continue;
+        }
+        table.offset_[static_cast<std::size_t>(length)] = static_cast<std::int32_t>(index) - static_cast<std::int32_t>(code);
+        for (int i = 0; i < count; ++i, ++index, ++code) {
+            // libjpeg refuses a table that reaches the code of all ones.
+            if (code >= (1u << length) - 1)
+                return std::nullopt;
+            const std::uint8_t symbol = spec.symbols[index];
+            if (table.lengths_[symbol] == 0) {
+                table.codes_[symbol] = code;
+                table.lengths_[symbol] = static_cast<std::uint8_t>(length);
+            }
+            if (length <= lookahead) {
+                const std::uint32_t first = code << (lookahead - length);
+                for (std::uint32_t fill = 0; fill < (1u << (lookahead - length)); ++fill)
+                    table.fast_[first + fill] = {static_cast<std::uint8_t>(length), symbol};
+            }
+        }
+        table.maxCode_[static_cast<std::size_t>(length)] = static_cast<std::int32_t>(code) - 1;
+        code <<= 1;
+    }
+    return table;
+}
+
+JpegHuffmanCode::Symbol JpegHuffmanCode::findLong(std::uint64_t bits) const
+{
+    for (int length = lookahead + 1; length <= 16; ++length) {
+        const auto code = static_cast<std::int32_t>(bits >> (64 - length));
+        if (code > maxCode_[static_cast<std::size_t>(length)])
+            continue;
+        const std::int32_t index = code + offset_[static_cast<std::size_t>(length)];
+        if (index < 0 || static_cast<std::size_t>(index) >= symbols_.size())
+            return {0, 0};
+        return {length, symbols_[static_cast<std::size_t>(index)]};
+    }
+    return {0, 0};
+}
+
+std::optional<JpegUnitWalk> JpegUnitWalk::make(const JpegEntropyLayout& layout)
+{
+    if (layout.scanComponents.empty() || layout.scanComponents.size() > mostComponents)
+        return std::nullopt;
+    JpegUnitWalk walk;
+    for (std::size_t c = 0; c < layout.scanComponents.size(); ++c) {
+        const JpegScanComponent& component = layout.scanComponents[c];
+        if (component.dcTable < 0 || component.dcTable > 3 || component.acTable < 0 || component.acTable > 3)
+            return std::nullopt;
+        const auto& dcSpec = layout.dcTables[static_cast<std::size_t>(component.dcTable)];
+        const auto& acSpec = layout.acTables[static_cast<std::size_t>(component.acTable)];
+        if (!dcSpec || !acSpec)
+            return std::nullopt;
+        std::optional<JpegHuffmanCode> dc = JpegHuffmanCode::make(*dcSpec, true);
+        std::optional<JpegHuffmanCode> ac = JpegHuffmanCode::make(*acSpec, false);
+        if (!dc || !ac)
+            return std::nullopt;
+        walk.dc_.push_back(std::move(*dc));
+        std::vector<Step> steps = stepsOf(*ac);
+        walk.ac_.push_back({std::move(*ac), std::move(steps)});
+        for (int b = 0; b < component.blocksAcross * component.blocksDown; ++b)
+            walk.blockComponent_.push_back(static_cast<int>(c));
+    }
+    return walk;
+}
+
+std::vector<JpegUnitWalk::Step> JpegUnitWalk::stepsOf(const JpegHuffmanCode& code)
+{
+    std::vector<Step> steps(std::size_t{1} << stepBits);
+    for (std::size_t pattern = 0; pattern < steps.size(); ++pattern) {
+        Step& step = steps[pattern];
+        int skip = 0;
+        int advance = 0;
+        while (skip < stepBits) {
+            const std::uint64_t rest = static_cast<std::uint64_t>(pattern) << (64 - stepBits + skip);
+            const JpegHuffmanCode::Symbol found = code.find(rest);
+            const int length = found.length + (found.symbol & 15);
+            if (found.length == 0 || skip + length > stepBits)
+                break;
+            skip += length;
+            if (step.firstSkip == 0) {
+                step.firstSkip = static_cast<std::uint8_t>(length);
+                step.firstAdvance = static_cast<std::uint8_t>(advanceOf(found.symbol));
+            }
+            step.skip = static_cast<std::uint8_t>(skip);
+            step.advance = static_cast<std::uint8_t>(advance);
+            if (advanceOf(found.symbol) == 0) {
+                step.ends = true;
+                break;
+            }
+            advance += advanceOf(found.symbol);
+            step.advance = static_cast<std::uint8_t>(advance);
+        }
+    }
+    return steps;
+}
+
+std::pair<std::uint32_t, int> JpegUnitWalk::dcCode(int component, int value) const
+{
+    const unsigned magnitude = value < 0 ? static_cast<unsigned>(-static_cast<long>(value)) : static_cast<unsigned>(value);
+    const auto size = static_cast<int>(std::bit_width(magnitude));
+    if (size > 15)
+        return {0, 0};
+    const auto [code, length] = dc_[static_cast<std::size_t>(component)].codeOf(size);
+    if (length == 0)
+        return {0, 0};
+    // Negative values are written as value - 1 in `size` bits.
+    const auto extra = static_cast<std::uint32_t>(value < 0 ? value - 1 : value) & ((1u << size) - 1);
+    return {code << size | extra, length + size};
+}
+
+}  // namespace vizorel

@@ -1,0 +1,224 @@
+// The unit index of a JPEG without restart markers: the DC predictors at each unit row against the
+// DC values libjpeg reads, the same rows however many chunks the walk is cut into, and what it
+// refuses. Files made here, then patched byte by byte.
+
+#include "picture/jpeg/jpeg_fixtures.h"
+#include "picture/band_pool.h"
+#include "picture/jpeg_entropy_scan.h"
+#include "picture/jpeg_unit_index.h"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <array>
+#include <cstdio>
+
+namespace vizorel::test {
+namespace {
+
+using Refusal = JpegBandRefusal;
+
+// Each component's DC value in the last unit before each unit row but the first, as libjpeg reads
+// the coefficients: the predictor the row's first unit is coded against.
+std::vector<std::array<int, 3>> dcBeforeRows(const Bytes& bytes, const JpegEntropyLayout& layout)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&info);
+    std::vector<std::array<int, 3>> values;
+    for (int row = 1; row < layout.unitRows; ++row) {
+        std::array<int, 3> dc{};
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            const int across = info.num_components == 1 ? 1 : component.h_samp_factor;
+            const int down = info.num_components == 1 ? 1 : component.v_samp_factor;
+            const auto blockRow = static_cast<JDIMENSION>(row * down - 1);
+            JBLOCKARRAY blocks = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), coefficients[c], blockRow, 1, FALSE);
+            dc[static_cast<std::size_t>(c)] = blocks[0][layout.unitsPerRow * across - 1][0];
+        }
+        values.push_back(dc);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return values;
+}
+
+Bytes greyFile(int width, int height)
+{
+    Encoding e;
+    e.width = width;
+    e.height = height;
+    e.space = Encoding::Space::Grey;
+    e.sample = [](int x, int y) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>((x * 7) ^ (y * 13))}; };
+    return encodeJpeg(e);
+}
+
+std::optional<JpegUnitIndex> indexOf(const Bytes& bytes, BandPool* pool, int chunks, Refusal* refusal = nullptr)
+{
+    const JpegEntropyScan scan = scanJpegEntropy(bytes);
+    if (!scan.layout)
+        return std::nullopt;
+    return JpegUnitIndex::build(bytes, *scan.layout, pool, chunks, BandPriority::Shown, refusal);
+}
+
+TEST(JpegUnitIndex, FindsEveryRowsPredictorsInAnyNumberOfChunks)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"4:2:0", restartJpeg(301, 250, 2, 2, 0)},
+        {"4:2:2", restartJpeg(250, 131, 2, 1, 0)},
+        {"4:4:4", restartJpeg(97, 203, 1, 1, 0)},
+        {"4:4:0", restartJpeg(120, 77, 1, 2, 0)},
+        {"greyscale", greyFile(333, 190)},
+        {"one unit row", restartJpeg(500, 9, 2, 2, 0)},
+    };
+    BandPool pool(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JpegEntropyLayout layout = *scanJpegEntropy(c.bytes).layout;
+        const auto serial = indexOf(c.bytes, nullptr, 1);
+        ASSERT_TRUE(serial);
+        const auto& rows = serial->rows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(layout.unitRows));
+        EXPECT_EQ(rows.front().bit, 0u);
+        EXPECT_EQ(rows.front().dc, (JpegUnitWalk::Predictors{}));
+        const std::vector<std::array<int, 3>> expected = dcBeforeRows(c.bytes, layout);
+        for (std::size_t row = 1; row < rows.size(); ++row) {
+            EXPECT_LT(rows[row - 1].bit, rows[row].bit);
+            EXPECT_EQ(rows[row].dc, expected[row - 1]) << "row " << row;
+        }
+        EXPECT_LE(serial->endBit(), serial->bits().size());
+        EXPECT_GT(serial->endBit() + 8, serial->bits().size()) << "the walk ends in the data's last byte";
+        // Chunks of a few hundred bits: most begin inside a unit, some inside a code.
+        for (const int chunks : {2, 3, 8, 40}) {
+            SCOPED_TRACE(chunks);
+            const auto parallel = indexOf(c.bytes, &pool, chunks);
+            ASSERT_TRUE(parallel);
+            ASSERT_EQ(parallel->rows().size(), rows.size());
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                EXPECT_EQ(parallel->rows()[row].bit, rows[row].bit) << "row " << row;
+                EXPECT_EQ(parallel->rows()[row].dc, rows[row].dc) << "row " << row;
+            }
+            EXPECT_EQ(parallel->endBit(), serial->endBit());
+        }
+    }
+}
+
+Bytes withData(Bytes bytes, const std::function<void(Bytes&, std::size_t begin, std::size_t end)>& change)
+{
+    const JpegEntropyLayout::Interval data = scanJpegEntropy(bytes).layout->intervals.front();
+    change(bytes, data.begin, data.end);
+    return bytes;
+}
+
+// The scan header's table numbers of its second component set to 3, which no segment defines.
+Bytes withUndefinedTable(Bytes bytes)
+{
+    const std::size_t sos = findMarker(bytes, 0xDA);
+    bytes[sos + 2 + 2 + 1 + 2 + 1] = 0x33;
+    return bytes;
+}
+
+TEST(JpegUnitIndex, RefusesDataTheTrueWalkCannotEndWith)
+{
+    const Bytes good = restartJpeg(300, 200, 2, 2, 0);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"a run of 1-bits no code begins", withData(good, [](Bytes& b, std::size_t begin, std::size_t end) {
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>((begin + end) / 2), {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00});
+         }), Refusal::DamagedData},
+        {"a run of 1-bits before the first unit", withData(good, [](Bytes& b, std::size_t begin, std::size_t) {
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(begin), {0xFF, 0x00, 0xFF, 0x00});
+         }), Refusal::DamagedData},
+        {"the data cut short", withData(good, [](Bytes& b, std::size_t begin, std::size_t end) {
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin + (end - begin) * 2 / 3), b.begin() + static_cast<std::ptrdiff_t>(end));
+         }), Refusal::DamagedData},
+        {"bytes after the last unit", withData(good, [](Bytes& b, std::size_t, std::size_t end) {
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(end), 12, 0x55);
+         }), Refusal::DamagedData},
+        {"one byte after the last unit", withData(good, [](Bytes& b, std::size_t, std::size_t end) {
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(end), 1, 0x00);
+         }), Refusal::DamagedData},
+        {"the data twice over: later chunks meet beyond the last unit", withData(good, [](Bytes& b, std::size_t begin, std::size_t end) {
+             const Bytes data(b.begin() + static_cast<std::ptrdiff_t>(begin), b.begin() + static_cast<std::ptrdiff_t>(end));
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(end), data.begin(), data.end());
+         }), Refusal::DamagedData},
+        {"a table the scan names is not defined", withUndefinedTable(good), Refusal::HuffmanTable},
+    };
+    BandPool pool(3);
+    for (const Case& c : cases)
+        for (const int chunks : {1, 2, 3, 16}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << chunks << " chunks");
+            Refusal refusal = Refusal::None;
+            EXPECT_FALSE(indexOf(c.bytes, &pool, chunks, &refusal));
+            EXPECT_EQ(refusal, c.refusal);
+        }
+    EXPECT_TRUE(indexOf(good, &pool, 3)) << "the file every case patches";
+}
+
+TEST(JpegUnitIndex, ATableLibjpegRefusesIsRefused)
+{
+    struct Case {
+        const char* what;
+        JpegHuffmanSpec spec;
+        bool dc;
+        bool taken;
+    };
+    const auto spec = [](std::vector<std::pair<int, int>> lengths, std::vector<std::uint8_t> symbols) {
+        JpegHuffmanSpec s;
+        for (const auto& [length, count] : lengths)
+            s.counts[static_cast<std::size_t>(length - 1)] = static_cast<std::uint8_t>(count);
+        s.symbols = std::move(symbols);
+        return s;
+    };
+    const Case cases[] = {
+        {"two codes of one bit: the second is all ones", spec({{1, 2}}, {0, 1}), true, false},
+        {"one code of one bit, two of two", spec({{1, 1}, {2, 2}}, {0, 1, 2}), true, false},
+        {"three codes of one bit", spec({{1, 3}}, {0, 1, 2}), true, false},
+        {"a full row of short codes past the end", spec({{2, 4}, {3, 200}}, std::vector<std::uint8_t>(204, 1)), false, false},
+        {"a prefix code", spec({{1, 1}, {2, 1}}, {0, 1}), true, true},
+        {"a DC size above 15", spec({{2, 1}}, {16}), true, false},
+        {"the same symbol for AC", spec({{2, 1}}, {16}), false, true},
+        {"more symbols than counts", spec({{2, 1}}, {1, 2}), true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JpegHuffmanCode::make(c.spec, c.dc).has_value(), c.taken) << c.what;
+}
+
+TEST(JpegUnitIndex, WritesEachDcValueWithItsSizesCode)
+{
+    // Sizes 0 to 11 with the lengths of libjpeg's standard luminance DC table.
+    JpegHuffmanSpec dc;
+    dc.counts = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+    dc.symbols = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const auto table = JpegHuffmanCode::make(dc, true);
+    ASSERT_TRUE(table);
+    struct Case {
+        int symbol;
+        std::uint32_t code;
+        int length;
+    };
+    const Case cases[] = {{0, 0b00, 2}, {1, 0b010, 3}, {5, 0b110, 3}, {6, 0b1110, 4}, {11, 0b111111110, 9}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(table->codeOf(c.symbol), std::make_pair(c.code, c.length)) << c.symbol;
+        const JpegHuffmanCode::Symbol found = table->find(std::uint64_t{c.code} << (64 - c.length));
+        EXPECT_EQ(found.length, c.length);
+        EXPECT_EQ(found.symbol, c.symbol);
+    }
+    EXPECT_EQ(table->find(~std::uint64_t{0}).length, 0) << "no code is all ones";
+}
+
+}  // namespace
+}  // namespace vizorel::test
