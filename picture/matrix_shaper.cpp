@@ -101,6 +101,12 @@ bool inverse(const Matrix& m, Matrix& out)
     return true;
 }
 
+// A curve's value in [0, 1]; a profile's curve may give anything, not-a-number included.
+double unit(double v)
+{
+    return v >= 0 ? std::min(v, 1.0) : 0.0;
+}
+
 // Fixed point as LittleCMS's own tables of this transform hold it, so that the levels are its own.
 std::int32_t fixed(double v)
 {
@@ -110,7 +116,7 @@ std::int32_t fixed(double v)
 // The sample a linear level encodes to, rounded as LittleCMS rounds it: to 16 bits, then to 8.
 std::uint8_t encoded(double value)
 {
-    const auto word = static_cast<std::uint32_t>(std::floor(std::clamp(value, 0.0, 1.0) * 65535 + 0.5));
+    const auto word = static_cast<std::uint32_t>(std::floor(unit(value) * 65535 + 0.5));
     return static_cast<std::uint8_t>((word * 65281 + 8388608) >> 24);
 }
 
@@ -162,17 +168,15 @@ std::unique_ptr<const MatrixShaper> MatrixShaper::between(cmsHPROFILE from, cmsH
         return nullptr;
     std::array<std::array<std::int32_t, 3>, 3> matrix{};  // [out][in], red green blue
     for (int o = 0; o < 3; ++o) {
-        double row = 0;
-        for (int i = 0; i < 3; ++i) {
-            double v = 0;
+        std::array<double, 3> row{};
+        for (int i = 0; i < 3; ++i)
             for (int k = 0; k < 3; ++k)
-                v += back[o][k] * source[k][i];
-            matrix[o][i] = fixed(v);
-            row += std::abs(v);
-        }
+                row[i] += back[o][k] * source[k][i];
         // Within it, no sum of the products overflows.
-        if (row > 7)
+        if (!(std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) <= 7))
             return nullptr;
+        for (int i = 0; i < 3; ++i)
+            matrix[o][i] = fixed(row[i]);
     }
 
     const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
@@ -185,7 +189,7 @@ std::unique_ptr<const MatrixShaper> MatrixShaper::between(cmsHPROFILE from, cmsH
         // The red column also carries the half that rounds the sum.
         const std::int32_t half = i == 0 ? linearOne / 2 : 0;
         for (int v = 0; v < 256; ++v) {
-            const std::int32_t linear = fixed(std::clamp(cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(v / 255.0)), 0.0F, 1.0F));
+            const std::int32_t linear = fixed(unit(cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(v / 255.0))));
             (*columns[i])[static_cast<std::size_t>(v)] = {matrix[2][i] * linear + half, matrix[1][i] * linear + half, matrix[0][i] * linear + half, 0};
         }
     }
