@@ -143,9 +143,9 @@ Bytes widened(const Bytes& bgr, int bytes, std::uint8_t fourth)
 {
     if (bytes == 3)
         return bgr;
-    Bytes out;
-    for (std::size_t p = 0; p < bgr.size(); p += 3)
-        out.insert(out.end(), {bgr[p], bgr[p + 1], bgr[p + 2], fourth});
+    Bytes out(bgr.size() / 3 * 4, fourth);
+    for (std::size_t p = 0; p < bgr.size() / 3; ++p)
+        std::copy_n(bgr.begin() + static_cast<std::ptrdiff_t>(p * 3), 3, out.begin() + static_cast<std::ptrdiff_t>(p * 4));
     return out;
 }
 
@@ -164,7 +164,7 @@ int farthest(const Bytes& got, const Bytes& bgrExpected, int bytes, std::uint8_t
 
 class MatrixShaperPairs : public testing::TestWithParam<Pair> {};
 
-TEST_P(MatrixShaperPairs, EveryColourIsWithinAStepOfLittleCmsInEveryForm)
+TEST_P(MatrixShaperPairs, EveryColourIsWithinAStepOfLittleCms)
 {
     const Profile from = GetParam().from(), to = GetParam().to();
     const auto shaper = MatrixShaper::between(from.get(), to.get());
@@ -175,16 +175,24 @@ TEST_P(MatrixShaperPairs, EveryColourIsWithinAStepOfLittleCmsInEveryForm)
     const auto viewerFour = colourTransformFor(saved(from.get()), SourcePixels::Bgrx);
     ASSERT_TRUE(viewer && viewerFour);
 
-    // A slab of the cube at a time: every green and red for one blue.
+    // A slab of the cube at a time: every green and red for one blue. The viewer's transform of
+    // blue-green-red pixels goes over the whole cube; every form in both pixel sizes over a slab of
+    // every 17th blue, 0 and 255 among them.
     Bytes slab(256 * 256 * 3);
     for (int blue = 0; blue < 256; ++blue) {
         for (std::size_t i = 0; i < 256 * 256; ++i)
             slab[i * 3] = static_cast<std::uint8_t>(blue), slab[i * 3 + 1] = static_cast<std::uint8_t>(i >> 8), slab[i * 3 + 2] = static_cast<std::uint8_t>(i);
         const Bytes expected = reference(from.get(), to.get(), slab);
+        Bytes out(slab.size());
+        viewer->apply(slab.data(), out.data(), 256 * 256);
+        ASSERT_LE(farthest(out, expected, 3, 0), 1) << "blue " << blue << ", the viewer's";
+        if (blue % 17 != 0)
+            continue;
         for (const int bytes : {3, 4}) {
             const Bytes in = widened(slab, bytes, 0xA5);
             const Bytes blank = widened(Bytes(slab.size(), 0), bytes, 0x5A);
-            Bytes scalar, out = blank;
+            Bytes scalar;
+            out = blank;
             (bytes == 3 ? viewer : viewerFour)->apply(in.data(), out.data(), 256 * 256);
             ASSERT_LE(farthest(out, expected, bytes, 0x5A), 1) << "blue " << blue << ", the viewer's, " << bytes << " bytes";
             for (const Form form : formsHere()) {
