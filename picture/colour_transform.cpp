@@ -2,58 +2,20 @@
 
 #include "picture/colour_target.h"
 #include "picture/icc_profile_chunks.h"
+#include "picture/matrix_shaper.h"
 
 #include <lcms2.h>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
 namespace vizorel {
 
-namespace {
-
-// Between two matrix-shaper profiles (the RGB profiles of cameras, phones and most screens), the
-// transform is three curves, a matrix and three curves: evaluated from LittleCMS's own curves and
-// the profiles' colorants into tables, it runs several times faster than the general transform,
-// within one step of it.
-struct MatrixShaper {
-    static constexpr int linearBits = 14;
-    static constexpr int linearOne = 1 << linearBits;
-    static constexpr int matrixBits = 12;
-    std::array<std::array<std::int32_t, 256>, 3> linear;        // red, green, blue in
-    std::array<std::array<std::int32_t, 3>, 3> matrix;          // [out][in]
-    std::array<std::array<std::uint8_t, linearOne + 1>, 3> encode;  // red, green, blue out
-
-    template <int bytes>
-    void apply(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) const
-    {
-        // Held in locals: a store of a pixel could otherwise be taken to change the tables.
-        const auto m = matrix;
-        const std::int32_t *inRed = linear[0].data(), *inGreen = linear[1].data(), *inBlue = linear[2].data();
-        const std::uint8_t *outRed = encode[0].data(), *outGreen = encode[1].data(), *outBlue = encode[2].data();
-        constexpr std::int32_t half = 1 << (matrixBits - 1);
-        for (std::size_t p = 0; p < pixels; ++p, in += bytes, out += bytes) {
-            const std::int32_t r = inRed[in[2]], g = inGreen[in[1]], b = inBlue[in[0]];
-            const std::int32_t red = std::clamp((m[0][0] * r + m[0][1] * g + m[0][2] * b + half) >> matrixBits, 0, linearOne);
-            const std::int32_t green = std::clamp((m[1][0] * r + m[1][1] * g + m[1][2] * b + half) >> matrixBits, 0, linearOne);
-            const std::int32_t blue = std::clamp((m[2][0] * r + m[2][1] * g + m[2][2] * b + half) >> matrixBits, 0, linearOne);
-            const std::uint8_t shownRed = outRed[red], shownGreen = outGreen[green], shownBlue = outBlue[blue];
-            out[0] = shownBlue;
-            out[1] = shownGreen;
-            out[2] = shownRed;
-        }
-    }
-};
-
-}  // namespace
-
 struct ColourTransform::Handle {
     cmsHTRANSFORM transform = nullptr;
-    std::unique_ptr<MatrixShaper> shaper;
+    std::unique_ptr<const MatrixShaper> shaper;
     int bytes = 3;  // a pixel's, for the matrix-shaper form
     explicit Handle(cmsHTRANSFORM t) : transform(t) {}
     ~Handle()
@@ -67,10 +29,8 @@ struct ColourTransform::Handle {
 
 void ColourTransform::apply(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) const
 {
-    if (handle_->shaper && handle_->bytes == 3)
-        handle_->shaper->apply<3>(in, out, pixels);
-    else if (handle_->shaper)
-        handle_->shaper->apply<4>(in, out, pixels);
+    if (handle_->shaper)
+        handle_->shaper->apply(in, out, pixels, handle_->bytes);
     else
         cmsDoTransform(handle_->transform, in, out, static_cast<cmsUInt32Number>(pixels));
 }
@@ -101,77 +61,6 @@ bool describesPixels(cmsHPROFILE profile, cmsColorSpaceSignature space)
     const bool device = kind == cmsSigInputClass || kind == cmsSigDisplayClass || kind == cmsSigOutputClass ||
                         kind == cmsSigColorSpaceClass;
     return device && cmsGetColorSpace(profile) == space;
-}
-
-using Matrix = std::array<std::array<double, 3>, 3>;
-
-// The colorants as the columns of a matrix from the profile's RGB to XYZ; false without them.
-bool colorants(cmsHPROFILE profile, Matrix& m)
-{
-    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
-    for (int c = 0; c < 3; ++c) {
-        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
-        if (!xyz)
-            return false;
-        m[0][c] = xyz->X;
-        m[1][c] = xyz->Y;
-        m[2][c] = xyz->Z;
-    }
-    return true;
-}
-
-bool inverse(const Matrix& m, Matrix& out)
-{
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    if (std::abs(det) < 1e-9)
-        return false;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-            out[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
-        }
-    return true;
-}
-
-// The tables of a transform between two matrix-shaper RGB profiles; null when either is not one,
-// or its matrix is beyond what the tables' fixed point holds.
-std::unique_ptr<MatrixShaper> matrixShaper(cmsHPROFILE from, cmsHPROFILE to)
-{
-    if (!cmsIsMatrixShaper(from) || !cmsIsMatrixShaper(to))
-        return nullptr;
-    Matrix source{}, target{}, back{};
-    if (!colorants(from, source) || !colorants(to, target) || !inverse(target, back))
-        return nullptr;
-    auto shaper = std::make_unique<MatrixShaper>();
-    for (int o = 0; o < 3; ++o)
-        for (int i = 0; i < 3; ++i) {
-            double v = 0;
-            for (int k = 0; k < 3; ++k)
-                v += back[o][k] * source[k][i];
-            if (std::abs(v) > 4)
-                return nullptr;
-            shaper->matrix[o][i] = static_cast<std::int32_t>(std::lround(v * (1 << MatrixShaper::matrixBits)));
-        }
-    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
-    for (int c = 0; c < 3; ++c) {
-        const auto* in = static_cast<const cmsToneCurve*>(cmsReadTag(from, curves[c]));
-        const auto* out = static_cast<const cmsToneCurve*>(cmsReadTag(to, curves[c]));
-        if (!in || !out)
-            return nullptr;
-        cmsToneCurve* reversed = cmsReverseToneCurve(out);
-        if (!reversed)
-            return nullptr;
-        for (int v = 0; v < 256; ++v)
-            shaper->linear[c][v] = static_cast<std::int32_t>(std::lround(
-                std::clamp(cmsEvalToneCurveFloat(in, static_cast<cmsFloat32Number>(v / 255.0)), 0.0F, 1.0F) * MatrixShaper::linearOne));
-        for (int v = 0; v <= MatrixShaper::linearOne; ++v) {
-            const double encoded = cmsEvalToneCurveFloat(reversed, static_cast<cmsFloat32Number>(double(v) / MatrixShaper::linearOne));
-            shaper->encode[c][v] = static_cast<std::uint8_t>(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
-        }
-        cmsFreeToneCurve(reversed);
-    }
-    return shaper;
 }
 
 // A transform that moves no sample by more than one step: the picture is in the target's colours
@@ -224,7 +113,7 @@ std::shared_ptr<const ColourTransform> build(std::span<const std::uint8_t> sourc
     if (!cmyk && changesNothing(from.get(), to.get()))
         return nullptr;
     if (!cmyk) {
-        handle->shaper = matrixShaper(from.get(), to.get());
+        handle->shaper = MatrixShaper::between(from.get(), to.get());
         handle->bytes = pixels == SourcePixels::Bgrx ? 4 : 3;
     }
     return std::make_shared<const ColourTransform>(std::move(handle));

@@ -1,7 +1,7 @@
 // JPEGs that carry an ICC profile, and the screen's profile: pixels against LittleCMS's own transform
 // of what the untagged file decodes to; pictures already in the screen's colours stay exact.
 
-#include "picture/colour_target.h"
+#include "picture/colour_test_profiles.h"
 #include "picture/jpeg/jpeg_test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +14,6 @@ namespace vizorel::test {
 namespace {
 
 constexpr int app2 = 0xE2;
-
-struct ProfileClose {
-    void operator()(void* p) const { cmsCloseProfile(p); }
-};
-using Profile = std::unique_ptr<void, ProfileClose>;
-
-Bytes saved(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    Bytes bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    return bytes;
-}
-
-// A profile as the decode meets it: read back from the bytes a file carries.
-Profile reopened(const Bytes& bytes)
-{
-    return Profile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
-}
 
 Profile adobeRgb()
 {
@@ -140,15 +120,6 @@ std::size_t apart(const QImage& a, const QImage& b)
         }
     return count;
 }
-
-// The screen's profile while it lives; sRGB again after.
-class ScreenProfile {
-public:
-    explicit ScreenProfile(Bytes bytes) { setScreenProfile(std::move(bytes)); }
-    ~ScreenProfile() { setScreenProfile({}); }
-    ScreenProfile(const ScreenProfile&) = delete;
-    ScreenProfile& operator=(const ScreenProfile&) = delete;
-};
 
 TEST(JpegColour, AnAdobeRgbPhotoIsConvertedToSrgbAsLittleCmsConvertsIt)
 {
