@@ -8,7 +8,7 @@
 //   build/bench/cold_picture_bench [--rounds=5] [--rest-ms=300] [--held-rounds=3] [--key-interval-ms=33]
 //                                  [--window-manager=openbox|icewm] [--core=N]
 //
-// --core=N runs the viewer (every thread of it) and the bare decodes on that core alone.
+// --core=N starts the viewer on that core alone, as `taskset -c N` would, and runs the bare decodes there.
 
 #include <X11/keysym.h>
 
@@ -36,16 +36,6 @@ struct Options {
     std::optional<int> core;
     e2e::WindowManager windowManager = e2e::windowManagerFromEnvironment();
 };
-
-int numberAfter(const std::string& argument, const std::string& flag)
-{
-    const std::string value = argument.substr(flag.size());
-    std::size_t used = 0;
-    const int number = std::stoi(value, &used);
-    if (used != value.size() || number < 0)
-        throw std::invalid_argument("not a count: " + argument);
-    return number;
-}
 
 Options parseOptions(int argc, char** argv)
 {
@@ -144,11 +134,15 @@ int run(const Options& options)
     for (const Layout& layout : kLayouts) {
         const MarkedFolder folder = markedJpegs(layout.folder, layout.photos, layout.layout);
         const std::string log = desktop.session().file(std::string("latency-") + layout.folder + ".log");
-        ViewerOnScreen viewer(desktop, folder, log);
+        std::optional<ViewerOnScreen> started;
+        {
+            // The viewer starts on the core, as under taskset: it sizes its pool of threads so.
+            const PinnedThread pinned(options.core);
+            started.emplace(desktop, folder, log);
+        }
+        ViewerOnScreen& viewer = *started;
         if (viewer.visibleRows() < viewer.count())
             throw std::runtime_error("the file list shows too few rows for the clicks");
-        if (options.core)
-            pinToCore(viewer.viewerPid(), *options.core);
         // 0, End, the middle, Home: each the picture neither shown nor kept nor next to the one shown.
         const int last = viewer.count() - 1;
         const int middle = viewer.count() / 2;

@@ -11,8 +11,6 @@
 // visible part (its bottom). For each walk, what the viewer's whole process spent a step, its rest
 // included: CPU, kernel CPU and minor page faults, from /proc/<pid>/stat.
 
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -35,16 +33,6 @@ struct Options {
     int farClicks = 8;
     e2e::WindowManager windowManager = e2e::windowManagerFromEnvironment();
 };
-
-int numberAfter(const std::string& argument, const std::string& flag)
-{
-    const std::string value = argument.substr(flag.size());
-    std::size_t used = 0;
-    const int number = std::stoi(value, &used);
-    if (used != value.size() || number < 0)
-        throw std::invalid_argument("not a count: " + argument);
-    return number;
-}
 
 Options parseOptions(int argc, char** argv)
 {

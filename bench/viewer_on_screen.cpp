@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -34,6 +33,16 @@ constexpr int kProbeColumn = 16;  // inside the stripe, clear of the neighbourin
 double milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+int numberAfter(const std::string& argument, const std::string& flag)
+{
+    const std::string value = argument.substr(flag.size());
+    std::size_t used = 0;
+    const int number = std::stoi(value, &used);
+    if (used != value.size() || number < 0)
+        throw std::invalid_argument("not a count: " + argument);
+    return number;
 }
 
 std::vector<LatencyLogReader::Entry> LatencyLogReader::fresh()
@@ -282,18 +291,6 @@ ProcessCost processCost(pid_t pid)
     return {user + kernel, kernel, std::stod(field[7])};  // minflt, field 10
 }
 
-void pinToCore(pid_t pid, int core)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(core, &set);
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        const pid_t thread = std::stoi(task.path().filename().string());
-        if (sched_setaffinity(thread, sizeof set, &set) != 0)
-            throw std::runtime_error("cannot pin thread " + std::to_string(thread) + " to core " + std::to_string(core));
-    }
-}
-
 std::optional<double> percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -332,6 +329,8 @@ void report(const std::vector<Figures>& figures)
                         shown(percentile(program, 0.5)).c_str(), shown(percentile(program, 0.95)).c_str());
         }
     }
+    std::printf("(in the program, the whole visible part's figure is the viewer's own \"complete\": the whole picture\n"
+                "painted; \"-\" where it wrote none within 2 s of the screen showing the visible part)\n");
     std::fflush(stdout);
 }
 

@@ -23,6 +23,8 @@ namespace vizorel::bench {
 using Clock = std::chrono::steady_clock;
 
 double milliseconds(Clock::duration duration);
+// The count after a command-line flag: "--steps=40".
+int numberAfter(const std::string& argument, const std::string& flag);
 
 // The lines the viewer has appended since the last call: "key complete 41250".
 class LatencyLogReader {
@@ -108,8 +110,6 @@ struct ProcessCost {
 };
 
 ProcessCost processCost(pid_t pid);
-// Every thread of the process on that core alone; threads it makes later inherit it.
-void pinToCore(pid_t pid, int core);
 
 struct Figures {
     std::string what;
