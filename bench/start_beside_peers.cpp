@@ -48,16 +48,18 @@ struct Program {
     std::string windowClass;        // WM_CLASS's class, for the window manager's rule
     std::vector<std::string> argv;  // the photo follows
     const char* setting;            // what it was asked for
+    bool takesGeometry = false;     // -g WxH asks for the window's size from the start
 };
 
-// The peers Debian 12 has; at 100 % where a command-line option asks for it, else as they start.
+// The peers Debian 12 has; at 100 % where a command-line option asks for it, else as they start;
+// those that take one are given the window's size on the command line too.
 std::vector<Program> allPrograms()
 {
     return {
         {"vizorel", "Vizorel", {VIZOREL_EXECUTABLE}, "its own window"},
-        {"feh", "feh", {"feh"}, "default (100 %)"},
-        {"nsxiv", "Nsxiv", {"nsxiv", "-z", "100"}, "-z 100"},
-        {"sxiv", "Sxiv", {"sxiv", "-z", "100"}, "-z 100"},
+        {"feh", "feh", {"feh"}, "default (100 %)", true},
+        {"nsxiv", "Nsxiv", {"nsxiv", "-z", "100"}, "-z 100", true},
+        {"sxiv", "Sxiv", {"sxiv", "-z", "100"}, "-z 100", true},
         {"eog", "Eog", {"eog"}, "default"},
         {"ristretto", "Ristretto", {"ristretto"}, "default"},
         {"gpicview", "Gpicview", {"gpicview"}, "default"},
@@ -486,9 +488,15 @@ int run(const Options& options)
         size = starter.settled(allPrograms().front(), photo).first;
     }
     std::vector<e2e::WindowRule> rules;
-    for (const Program& program : programs) {
+    for (Program& program : programs) {
         if (program.name != "vizorel")
             rules.push_back({program.windowClass, size.width, size.height});
+        // Without it feh, made at the photo's size and then resized, now and then keeps the first
+        // size's centre.
+        if (program.takesGeometry) {
+            program.argv.push_back("-g");
+            program.argv.push_back(std::to_string(size.width) + "x" + std::to_string(size.height));
+        }
     }
     e2e::VirtualDesktop desktop(options.windowManager, e2e::VirtualDesktop::kWidth, e2e::VirtualDesktop::kHeight, rules);
     const Starter starter(desktop, options.core);
@@ -509,8 +517,13 @@ int run(const Options& options)
 
     std::vector<std::vector<Start>> starts(programs.size());
     for (int run = 0; run < options.runs; ++run) {
-        for (std::size_t p = 0; p < programs.size(); ++p)
+        for (std::size_t p = 0; p < programs.size(); ++p) {
             starts[p].push_back(timedStart(starter, programs[p], photo, renderings[p]));
+            const Start& s = starts[p].back();
+            std::printf("start %d of %s: window %s, first rows %s, whole area %s ms\n", run + 1, programs[p].name.c_str(),
+                        shown(s.window).c_str(), shown(s.firstRows).c_str(), shown(s.complete).c_str());
+        }
+        std::fflush(stdout);
     }
 
     std::printf("\nfrom the start of the program, ms, median / 95th percentile of %d\n", options.runs);

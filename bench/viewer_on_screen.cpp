@@ -88,17 +88,20 @@ void ViewerOnScreen::home()
 {
     if (shown_ == 0)
         return;
-    log_.fresh();
+    // Once the last key's picture is there, no later entry sharing the first one's marker can come.
+    if (!e2e::waitUntil([&] { return showsWhole(shown_); }))
+        fail("the screen did not come to " + picture(shown_).name);
     sendKey(XK_Home);
-    bool complete = false;
-    const bool shown = e2e::waitUntil([&] {
-        for (const auto& entry : log_.fresh())
-            complete = complete || (entry.input == "key" && entry.paint == "complete");
-        return complete && showsMarker(0);
-    });
-    if (!shown)
+    if (!e2e::waitUntil([&] { return showsWhole(0); }))
         fail("Home did not show the first picture");
     shown_ = 0;
+}
+
+bool ViewerOnScreen::showsWhole(int index) const
+{
+    const int top = viewer_.layout().pictureY;
+    const e2e::ScreenShot shot(display_, {column_, top, 1, bottom_ - top + 1});
+    return shows(shot, top + 2, index) && shows(shot, bottom_ - 2, index);
 }
 
 Sample ViewerOnScreen::step(int target)

@@ -66,8 +66,8 @@ public:
 
     static void rest(int ms);
 
-    // Moves there by the keyboard, untimed; the file list's top row is then the first entry. Other
-    // entries share its marker, so the viewer's log says when the picture is complete.
+    // Moves there by the keyboard, untimed, once the picture shown is whole on the screen; the file
+    // list's top row is then the first entry.
     void home();
     // One step of the file list's highlight, Down or Up, to the neighbour.
     Sample step(int target);
@@ -88,6 +88,7 @@ private:
     void clickRow(int row);
     bool shows(const e2e::ScreenShot& shot, int y, int index) const;
     bool showsMarker(int index) const;
+    bool showsWhole(int index) const;
     bool waitForMarker(int index);
     void findVisibleBottom();
     Sample timed(int target, const std::string& input, const std::function<void()>& act);
