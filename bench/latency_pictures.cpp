@@ -47,8 +47,8 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Baseline, 4:2:0 at quality 90, as a camera writes.
-void writeJpeg(const std::string& path, int variant, e2e::Rgb marker)
+// 4:2:0 at quality 90, as a camera writes.
+void writeJpeg(const std::string& path, int variant, e2e::Rgb marker, JpegLayout layout)
 {
     const std::unique_ptr<std::FILE, CloseFile> out(std::fopen(path.c_str(), "wb"));
     if (!out)
@@ -64,6 +64,10 @@ void writeJpeg(const std::string& path, int variant, e2e::Rgb marker)
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
+    if (layout == JpegLayout::Restarts)
+        info.restart_in_rows = 1;
+    if (layout == JpegLayout::Progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> rgb(static_cast<std::size_t>(kMarkedWidth) * 3);
     while (info.next_scanline < info.image_height) {
@@ -116,19 +120,21 @@ void writeBitmap(const std::string& path, int variant, e2e::Rgb marker)
 
 }  // namespace
 
-MarkedFolder markedFolder(int bitmaps, int jpegs)
+namespace {
+
+MarkedFolder made(const std::string& name, int bitmaps, int jpegs, JpegLayout layout)
 {
     MarkedFolder folder;
-    folder.path = (std::filesystem::temp_directory_path() / "vizorel-bench-screen-latency").string();
+    folder.path = (std::filesystem::temp_directory_path() / name).string();
     std::filesystem::create_directories(folder.path);
     const int count = bitmaps + jpegs;
     for (int n = 0; n < count; ++n) {
         const bool jpeg = n >= bitmaps;
-        char name[32];
-        std::snprintf(name, sizeof name, jpeg ? "photo%02d.jpg" : "bitmap%02d.bmp", jpeg ? n - bitmaps : n);
+        char fileName[32];
+        std::snprintf(fileName, sizeof fileName, jpeg ? "photo%02d.jpg" : "bitmap%02d.bmp", jpeg ? n - bitmaps : n);
         const e2e::Rgb marker = kMarkers[n % std::size(kMarkers)];
-        folder.pictures.push_back({name, jpeg, marker});
-        const std::string path = folder.path + "/" + name;
+        folder.pictures.push_back({fileName, jpeg, marker});
+        const std::string path = folder.path + "/" + fileName;
         if (std::filesystem::exists(path))
             continue;
         std::printf("making %s\n", path.c_str());
@@ -136,12 +142,24 @@ MarkedFolder markedFolder(int bitmaps, int jpegs)
         // Under a name of this process's own, so that an interrupted run leaves no half file.
         const std::string partial = path + ".part-" + std::to_string(getpid());
         if (jpeg)
-            writeJpeg(partial, n, marker);
+            writeJpeg(partial, n, marker, layout);
         else
             writeBitmap(partial, n, marker);
         std::filesystem::rename(partial, path);
     }
     return folder;
+}
+
+}  // namespace
+
+MarkedFolder markedFolder(int bitmaps, int jpegs)
+{
+    return made("vizorel-bench-screen-latency", bitmaps, jpegs, JpegLayout::Baseline);
+}
+
+MarkedFolder markedJpegs(const std::string& name, int count, JpegLayout layout)
+{
+    return made(name, 0, count, layout);
 }
 
 }  // namespace vizorel::bench

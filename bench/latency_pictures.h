@@ -29,7 +29,13 @@ struct MarkedFolder {
     std::vector<MarkedPicture> pictures;  // in the file list's order
 };
 
+// How the JPEGs are coded: baseline, baseline with a restart marker after every unit row (as many
+// cameras write them), or progressive; each 4:2:0 at quality 90.
+enum class JpegLayout { Baseline, Restarts, Progressive };
+
 // Bitmaps first, then JPEGs, as the file list sorts their names; neighbours' markers differ.
 MarkedFolder markedFolder(int bitmaps, int jpegs);
+// A folder of the temporary folder's with JPEGs alone, photo00.jpg on, of one layout.
+MarkedFolder markedJpegs(const std::string& name, int count, JpegLayout layout);
 
 }  // namespace vizorel::bench

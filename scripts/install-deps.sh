@@ -3,7 +3,9 @@
 #   install-deps.sh run    building and running the viewer: compiler, CMake, Qt, libjpeg, a font,
 #                          the locales
 #   install-deps.sh test   the above, and what the tests, benchmarks, fuzzers and the package add
-# Without an argument it installs both sets. Safe to run again: it asks apt only for what is missing.
+#   install-deps.sh bench  the test set, and the other picture viewers start_beside_peers measures
+#                          the viewer against (no test needs them)
+# Without an argument it installs the run and test sets. Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 
 run_packages=(
@@ -23,11 +25,16 @@ test_packages=(
   desktop-file-utils appstream lintian dpkg-dev git
 )
 
+bench_packages=(
+  feh eog ristretto gpicview qimgv nsxiv sxiv viewnior geeqie gthumb
+)
+
 packages=("${run_packages[@]}")
 case "${1:-test}" in
   run) ;;
   test) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
 esac
 
 sudo_if_needed() {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -116,8 +117,8 @@ VirtualDesktop::VirtualDesktop(int width, int height)
 {
 }
 
-VirtualDesktop::VirtualDesktop(WindowManager windowManager, int width, int height)
-    : windowManager_(windowManager), width_(width), height_(height)
+VirtualDesktop::VirtualDesktop(WindowManager windowManager, int width, int height, std::vector<WindowRule> rules)
+    : windowManager_(windowManager), rules_(std::move(rules)), width_(width), height_(height)
 {
     XSetErrorHandler(ignoreErrors);
     startServer();
@@ -181,9 +182,17 @@ void VirtualDesktop::startServer()
 
 Launch VirtualDesktop::openboxLaunch()
 {
+    std::string settings = kOpenboxSettings;
+    std::ostringstream applications;
+    applications << "  <applications>\n";
+    for (const WindowRule& rule : rules_)
+        applications << "    <application class=\"" << rule.windowClass
+                     << "\"><position force=\"yes\"><x>0</x><y>0</y></position><size><width>" << rule.width
+                     << "</width><height>" << rule.height << "</height></size><maximized>no</maximized></application>\n";
+    applications << "  </applications>\n";
+    settings.insert(settings.find("</openbox_config>"), applications.str());
     Launch launch;
-    launch.argv = {"openbox", "--config-file", session_.write("openbox-rc.xml", std::string(kOpenboxSettings)),
-                   "--sm-disable"};
+    launch.argv = {"openbox", "--config-file", session_.write("openbox-rc.xml", settings), "--sm-disable"};
     return launch;
 }
 
@@ -191,6 +200,10 @@ Launch VirtualDesktop::icewmLaunch()
 {
     const std::string settings = session_.makeFolder("icewm");
     session_.write("icewm/preferences", std::string(kIcewmSettings));
+    std::ostringstream options;
+    for (const WindowRule& rule : rules_)
+        options << rule.windowClass << ".geometry: " << rule.width << "x" << rule.height << "+0+0\n";
+    session_.write("icewm/winoptions", options.str());
     Launch launch;
     launch.argv = {"icewm", "--config=" + settings + "/preferences"};
     launch.env = {"ICEWM_PRIVCFG=" + settings};

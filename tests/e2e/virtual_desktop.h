@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "support/temp_folder.h"
@@ -23,6 +24,14 @@ namespace vizorel::e2e {
 enum class WindowManager { Openbox, IceWM };
 
 const char* windowManagerName(WindowManager windowManager);
+
+// Windows of that class (WM_CLASS) are placed with their client area of that size at the work
+// area's top-left, whatever they ask for, as a user's window manager rule would have them.
+struct WindowRule {
+    std::string windowClass;
+    int width = 0;
+    int height = 0;
+};
 // The one named by VIZOREL_E2E_WINDOW_MANAGER ("openbox", "icewm"); openbox when it is not set.
 WindowManager windowManagerFromEnvironment();
 
@@ -35,7 +44,8 @@ public:
     // pixels (a larger one stands for a high-density screen).
     VirtualDesktop();
     VirtualDesktop(int width, int height);
-    explicit VirtualDesktop(WindowManager windowManager, int width = kWidth, int height = kHeight);
+    explicit VirtualDesktop(WindowManager windowManager, int width = kWidth, int height = kHeight,
+                            std::vector<WindowRule> rules = {});
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
 
@@ -65,6 +75,7 @@ private:
     bool waitForWorkArea(const std::function<bool()>& reserved);
 
     WindowManager windowManager_;
+    std::vector<WindowRule> rules_;
 
     // Torn down in reverse: the dock, the window manager, the connection, the server, the files.
     int width_ = kWidth;
