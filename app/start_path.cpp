@@ -3,7 +3,9 @@
 #include "app/Unit1.h"
 #include "app/dispatch.h"
 #include "app/image_control.h"
+#include "app/screen_profile.h"
 #include "browse/file_list_box.h"
+#include "picture/colour_target.h"
 #include "picture/format_table.h"
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
@@ -11,6 +13,8 @@
 #include "platform/folder_entries.h"
 #include "platform/os_error.h"
 #include "platform/regular_file.h"
+
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <filesystem>
@@ -74,6 +78,16 @@ StartPath enterStartPath(const std::string& path)
         start.failure = std::current_exception();
     }
     return start;
+}
+
+void decodeStartPicture(const StartPath& start)
+{
+    if (start.failure || start.fileName.empty())
+        return;
+    // The window is placed on the primary screen; its profile is read again once it is shown.
+    setScreenProfile(readScreenProfile(QGuiApplication::primaryScreen()));
+    // Named as the file list names it, which is how its load finds the decode.
+    Form1->Image1->picture().cache().decodeAhead({joinPath(currentDirectory(), start.fileName)});
 }
 
 void showStartPath(const StartPath& start)

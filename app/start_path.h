@@ -18,6 +18,10 @@ struct StartPath {
 // folder; the path is bytes.
 StartPath enterStartPath(const std::string& path);
 
+// As soon as the main window exists, before it is shown: the picture given starts decoding ahead,
+// in the screen's colours, so that its load finds the decode under way and shows it.
+void decodeStartPicture(const StartPath& start);
+
 // Once the main window's lists have read the folder: shows the failure, or selects the file's entry
 // and shows it as a click in the file list does. A file the list does not hold (its folder cannot
 // be listed) is shown all the same, with nothing selected. Through the dispatch, like every handler.

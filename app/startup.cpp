@@ -49,6 +49,8 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord, const std
     std::unique_ptr<TForm2> aboutWindow;
     try {
         mainWindow = std::make_unique<TForm1>(initialPictureRecord);
+        // While the rest is made and the window is mapped.
+        decodeStartPicture(start);
         aboutWindow = std::make_unique<TForm2>();
         Form2 = aboutWindow.get();
         mainWindow->show();

@@ -9,6 +9,7 @@
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 #include "picture/format_table.h"
+#include "picture/graphic.h"
 #include "platform/current_directory.h"
 #include "support/case_name.h"
 #include "support/failing_listing.h"
@@ -17,12 +18,15 @@
 #include "support/temp_folder.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-
 #include <filesystem>
+#include <stdexcept>
+#include <vector>
 #include <sys/stat.h>
 
 namespace vizorel {
@@ -156,6 +160,147 @@ TEST(StartPath, APictureInAFolderThatCannotBeListedShowsWithTheListEmptyAndTheBu
         EXPECT_EQ(form.Label2->text(), QStringLiteral("y: 18"));
         for (QToolButton* button : {form.ToolButton2, form.ToolButton3, form.ToolButton4, form.ToolButton5})
             EXPECT_FALSE(button->isEnabled());
+    }
+    changeDirectory(previous);
+}
+
+
+// A JPEG whose header reads but whose scan names a Huffman table the file never defines: its load
+// succeeds, its decode fails.
+std::string writeJpegWithoutItsScanTable(const test::TempFolder& folder, const std::string& name)
+{
+    std::vector<unsigned char> bytes = test::readFile(test::writeJpeg(folder.file(name), 40, 30, Qt::red));
+    const unsigned char startOfScan[] = {0xFF, 0xDA};
+    const auto scan = std::search(bytes.begin(), bytes.end(), std::begin(startOfScan), std::end(startOfScan));
+    if (scan == bytes.end() || bytes.end() - scan < 7)
+        throw std::runtime_error("no scan in " + name);
+    scan[6] = 0x22;  // the first component's tables: DC and AC table 2
+    test::writeFile(folder.file(name), bytes);
+    return folder.file(name);
+}
+
+// What a user sees once a start on the path has settled.
+struct StartOutcome {
+    std::vector<QString> boxes;
+    int width = 0;
+    int height = 0;
+    QString widthLabel;
+    int selected = -1;
+    bool keysInTheFileList = false;
+    bool complete = false;
+    bool operator==(const StartOutcome&) const = default;
+};
+
+void PrintTo(const StartOutcome& o, std::ostream* out)
+{
+    *out << o.width << " x " << o.height << " \"" << o.widthLabel.toStdString() << "\", row " << o.selected
+         << (o.keysInTheFileList ? ", keys in the file list" : "") << (o.complete ? ", complete" : "") << ", boxes:";
+    for (const QString& box : o.boxes)
+        *out << " \"" << box.toStdString() << "\"";
+}
+
+// Started on `path` (relative to `folder`, which is current), its decode begun ahead or not.
+StartOutcome startOn(const std::string& folder, const std::string& path, bool decodeFirst)
+{
+    changeDirectory(folder);
+    const StartPath start = enterStartPath(path);
+    StartOutcome outcome;
+    {
+        test::ShownMainWindow window(currentDirectory());
+        if (decodeFirst)
+            decodeStartPicture(start);
+        showStartPath(start);
+        TForm1& form = window.form();
+        const auto settled = [&] {
+            test::ShownMainWindow::settle();
+            return form.Image1->picture().settled() && form.Image1->picture().cache().idle();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(settled, 30000));
+        for (const FailureBox& box : window.boxes())
+            outcome.boxes.push_back(box.text);
+        outcome.width = form.Image1->picture().width();
+        outcome.height = form.Image1->picture().height();
+        outcome.widthLabel = form.Label1->text();
+        outcome.selected = form.FileListBox1->itemIndex();
+        outcome.keysInTheFileList = QApplication::focusWidget() == form.FileListBox1;
+        outcome.complete = form.Image1->picture().graphic() && form.Image1->picture().graphic()->complete();
+    }
+    changeDirectory(folder);
+    return outcome;
+}
+
+struct DecodeFirstCase {
+    const char* what;
+    std::string path;  // in the test's folder
+    std::size_t boxes;
+    bool complete;
+};
+
+void PrintTo(const DecodeFirstCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class StartDecodeTest : public testing::TestWithParam<DecodeFirstCase> {
+protected:
+    void SetUp() override
+    {
+        registerJpegFormats();
+        test::writeJpeg(folder_.file("a.jpg"), 16, 16, Qt::blue);
+        test::writeJpeg(folder_.file("photo.jpg"), 1600, 1200, Qt::green);
+        test::writeBitmap(folder_.file("c.bmp"), 30, 20, Qt::yellow);
+        writeJpegWithoutItsScanTable(folder_, "scan.jpg");
+        folder_.write("header.jpg", std::string("BM this is no JPEG"));
+    }
+    void TearDown() override { changeDirectory(previous_); }
+
+    const std::string previous_ = currentDirectory();
+    test::TempFolder folder_;
+};
+
+// The decode begun before the window is shown changes nothing the user sees once the start has
+// settled: the same picture, list, keys and boxes, a broken photo's box included.
+TEST_P(StartDecodeTest, EndsAsAStartThatDecodesAtTheFirstPaint)
+{
+    const DecodeFirstCase& c = GetParam();
+    const StartOutcome late = startOn(folder_.path(), c.path, false);
+    const StartOutcome early = startOn(folder_.path(), c.path, true);
+    EXPECT_EQ(early, late);
+    EXPECT_EQ(late.boxes.size(), c.boxes);
+    EXPECT_EQ(late.complete, c.complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartDecodeTest, testing::Values(
+    DecodeFirstCase{"a photo", "photo.jpg", 0, true},
+    DecodeFirstCase{"a bitmap", "c.bmp", 0, true},
+    DecodeFirstCase{"a scan without its table", "scan.jpg", 1, false},
+    DecodeFirstCase{"no JPEG header", "header.jpg", 1, true},
+    DecodeFirstCase{"a missing file", "missing.jpg", 1, true},
+    DecodeFirstCase{"a folder", ".", 0, true}),
+    test::caseName<DecodeFirstCase>);
+
+TEST(StartDecode, TheLoadOfThePictureGivenFindsItsDecodeAndShowsItWithoutAnotherDecode)
+{
+    registerJpegFormats();
+    const std::string previous = currentDirectory();
+    test::TempFolder folder;
+    test::writeJpeg(folder.file("a.jpg"), 16, 16, Qt::blue);
+    test::writeJpeg(folder.file("photo.jpg"), 1600, 1200, Qt::green);
+    changeDirectory(folder.path());
+    const StartPath start = enterStartPath("photo.jpg");
+    {
+        test::ShownMainWindow window(currentDirectory());
+        TForm1& form = window.form();
+        decodeStartPicture(start);
+        const std::string listed = joinPath(form.FileListBox1->directory(), "photo.jpg");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Image1->picture().cache().isComplete(listed); }, 30000));
+        showStartPath(start);
+        // Before any paint: a load that decoded anew would wait for its first draw.
+        EXPECT_TRUE(form.Image1->picture().settled());
+        ASSERT_TRUE(form.Image1->picture().graphic());
+        EXPECT_TRUE(form.Image1->picture().graphic()->complete());
+        EXPECT_EQ(form.Image1->picture().width(), 1600);
+        EXPECT_TRUE(window.boxes().empty());
     }
     changeDirectory(previous);
 }
