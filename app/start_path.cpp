@@ -5,6 +5,7 @@
 #include "app/image_control.h"
 #include "app/screen_profile.h"
 #include "browse/file_list_box.h"
+#include "picture/band_pool.h"
 #include "picture/colour_target.h"
 #include "picture/format_table.h"
 #include "picture/refresh_after_load.h"
@@ -82,7 +83,8 @@ StartPath enterStartPath(const std::string& path)
 
 void decodeStartPicture(const StartPath& start)
 {
-    if (start.failure || start.fileName.empty())
+    // On one core the decode would only take its time from the window's.
+    if (start.failure || start.fileName.empty() || BandPool::defaultThreadCount() < 2)
         return;
     // The window is placed on the primary screen; its profile is read again once it is shown.
     setScreenProfile(readScreenProfile(QGuiApplication::primaryScreen()));

@@ -19,7 +19,8 @@ struct StartPath {
 StartPath enterStartPath(const std::string& path);
 
 // As soon as the main window exists, before it is shown: the picture given starts decoding ahead,
-// in the screen's colours, so that its load finds the decode under way and shows it.
+// in the screen's colours, so that its load finds the decode under way and shows it. On one core
+// it waits for its load, as a click's does.
 void decodeStartPicture(const StartPath& start);
 
 // Once the main window's lists have read the folder: shows the failure, or selects the file's entry

@@ -8,6 +8,7 @@
 #include "app/tool_bar.h"
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
+#include "picture/band_pool.h"
 #include "picture/format_table.h"
 #include "picture/graphic.h"
 #include "platform/current_directory.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace vizorel {
@@ -281,6 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartDecodeTest, testing::Values(
 
 TEST(StartDecode, TheLoadOfThePictureGivenFindsItsDecodeAndShowsItWithoutAnotherDecode)
 {
+    if (BandPool::defaultThreadCount() < 2)
+        GTEST_SKIP() << "on one core nothing is decoded before the load";
     registerJpegFormats();
     const std::string previous = currentDirectory();
     test::TempFolder folder;
@@ -301,6 +305,36 @@ TEST(StartDecode, TheLoadOfThePictureGivenFindsItsDecodeAndShowsItWithoutAnother
         EXPECT_TRUE(form.Image1->picture().graphic()->complete());
         EXPECT_EQ(form.Image1->picture().width(), 1600);
         EXPECT_TRUE(window.boxes().empty());
+    }
+    changeDirectory(previous);
+}
+
+// On one core the decode ahead would only slow the window: the load decodes, as after a click.
+TEST(StartDecode, OnOneCoreThePictureGivenWaitsForItsLoad)
+{
+    registerJpegFormats();
+    const std::string previous = currentDirectory();
+    test::TempFolder folder;
+    test::writeJpeg(folder.file("photo.jpg"), 1600, 1200, Qt::green);
+    changeDirectory(folder.path());
+    const StartPath start = enterStartPath("photo.jpg");
+    {
+        test::ShownMainWindow window(currentDirectory());
+        TForm1& form = window.form();
+        cpu_set_t allowed;
+        ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        decodeStartPicture(start);
+        ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+        EXPECT_FALSE(form.Image1->picture().cache().find(joinPath(form.FileListBox1->directory(), "photo.jpg")));
     }
     changeDirectory(previous);
 }
