@@ -81,15 +81,17 @@ StartPath enterStartPath(const std::string& path)
     return start;
 }
 
-void decodeStartPicture(const StartPath& start)
+void decodeStartPicture(StartPath& start)
 {
     // On one core the decode would only take its time from the window's.
     if (start.failure || start.fileName.empty() || BandPool::defaultThreadCount() < 2)
         return;
-    // The window is placed on the primary screen; its profile is read again once it is shown.
+    // The window is placed on the primary screen; its own screen's profile is read once it is shown.
     setScreenProfile(readScreenProfile(QGuiApplication::primaryScreen()));
+    start.decodedFor = screenProfile();
     // Named as the file list names it, which is how its load finds the decode.
-    Form1->Image1->picture().cache().decodeAhead({joinPath(currentDirectory(), start.fileName)});
+    start.decoding = joinPath(currentDirectory(), start.fileName);
+    Form1->Image1->picture().cache().decodeAhead({start.decoding});
 }
 
 void showStartPath(const StartPath& start)
@@ -99,6 +101,8 @@ void showStartPath(const StartPath& start)
             std::rethrow_exception(start.failure);
         if (start.fileName.empty())
             return;
+        if (start.decodedFor && *start.decodedFor != *screenProfile())
+            Form1->Image1->picture().cache().letGo(start.decoding);
         TFileListBox& files = *Form1->FileListBox1;
         // The keys go where a click on the entry would have sent them, not to the drive selector.
         files.setFocus(Qt::OtherFocusReason);

@@ -43,7 +43,7 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord, const std
     QApplication::setWindowIcon(programIcon());
 
     // Before the lists exist: they read the current directory.
-    const StartPath start = startPath ? enterStartPath(*startPath) : StartPath{};
+    StartPath start = startPath ? enterStartPath(*startPath) : StartPath{};
 
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TForm2> aboutWindow;

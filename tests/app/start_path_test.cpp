@@ -9,6 +9,7 @@
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 #include "picture/band_pool.h"
+#include "picture/colour_target.h"
 #include "picture/format_table.h"
 #include "picture/graphic.h"
 #include "platform/current_directory.h"
@@ -205,7 +206,7 @@ void PrintTo(const StartOutcome& o, std::ostream* out)
 StartOutcome startOn(const std::string& folder, const std::string& path, bool decodeFirst)
 {
     changeDirectory(folder);
-    const StartPath start = enterStartPath(path);
+    StartPath start = enterStartPath(path);
     StartOutcome outcome;
     {
         test::ShownMainWindow window(currentDirectory());
@@ -291,7 +292,7 @@ TEST(StartDecode, TheLoadOfThePictureGivenFindsItsDecodeAndShowsItWithoutAnother
     test::writeJpeg(folder.file("a.jpg"), 16, 16, Qt::blue);
     test::writeJpeg(folder.file("photo.jpg"), 1600, 1200, Qt::green);
     changeDirectory(folder.path());
-    const StartPath start = enterStartPath("photo.jpg");
+    StartPath start = enterStartPath("photo.jpg");
     {
         test::ShownMainWindow window(currentDirectory());
         TForm1& form = window.form();
@@ -309,6 +310,33 @@ TEST(StartDecode, TheLoadOfThePictureGivenFindsItsDecodeAndShowsItWithoutAnother
     changeDirectory(previous);
 }
 
+// The window's screen states another profile than the primary screen did: the decode begun in the
+// primary's colours is not the one shown.
+TEST(StartDecode, ADecodeForAnotherScreenProfileIsDecodedAgainForTheWindows)
+{
+    if (BandPool::defaultThreadCount() < 2)
+        GTEST_SKIP() << "on one core nothing is decoded before the load";
+    registerJpegFormats();
+    const std::string previous = currentDirectory();
+    test::TempFolder folder;
+    test::writeJpeg(folder.file("photo.jpg"), 1600, 1200, Qt::green);
+    changeDirectory(folder.path());
+    StartPath start = enterStartPath("photo.jpg");
+    {
+        test::ShownMainWindow window(currentDirectory());
+        TForm1& form = window.form();
+        decodeStartPicture(start);
+        const std::string listed = joinPath(form.FileListBox1->directory(), "photo.jpg");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Image1->picture().cache().isComplete(listed); }, 30000));
+        setScreenProfile({'n', 'o', 't', ' ', 's', 'R', 'G', 'B'});
+        showStartPath(start);
+        EXPECT_FALSE(form.Image1->picture().settled()) << "the decode for the primary screen was shown";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Image1->picture().settled(); }, 30000));
+        setScreenProfile({});
+    }
+    changeDirectory(previous);
+}
+
 // On one core the decode ahead would only slow the window: the load decodes, as after a click.
 TEST(StartDecode, OnOneCoreThePictureGivenWaitsForItsLoad)
 {
@@ -317,7 +345,7 @@ TEST(StartDecode, OnOneCoreThePictureGivenWaitsForItsLoad)
     test::TempFolder folder;
     test::writeJpeg(folder.file("photo.jpg"), 1600, 1200, Qt::green);
     changeDirectory(folder.path());
-    const StartPath start = enterStartPath("photo.jpg");
+    StartPath start = enterStartPath("photo.jpg");
     {
         test::ShownMainWindow window(currentDirectory());
         TForm1& form = window.form();
