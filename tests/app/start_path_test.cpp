@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 #include <sched.h>
@@ -282,89 +283,86 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartDecodeTest, testing::Values(
     DecodeFirstCase{"a folder", ".", 0, true}),
     test::caseName<DecodeFirstCase>);
 
-TEST(StartDecode, TheLoadOfThePictureGivenFindsItsDecodeAndShowsItWithoutAnotherDecode)
+// Started on a 2 MP photo in a folder of its own, the main window shown, the decode not begun yet.
+class StartDecode : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerJpegFormats();
+        test::writeJpeg(folder_.file("a.jpg"), 16, 16, Qt::blue);
+        test::writeJpeg(folder_.file("photo.jpg"), 1600, 1200, Qt::green);
+        changeDirectory(folder_.path());
+        start_ = enterStartPath("photo.jpg");
+        window_.emplace(currentDirectory());
+        listed_ = joinPath(form().FileListBox1->directory(), "photo.jpg");
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        setScreenProfile({});
+        changeDirectory(previous_);
+    }
+
+    TForm1& form() { return window_->form(); }
+    Picture& picture() { return form().Image1->picture(); }
+    bool startDecodeComplete()
+    {
+        return QTest::qWaitFor([&] { return picture().cache().isComplete(listed_); }, 30000);
+    }
+
+    const std::string previous_ = currentDirectory();
+    test::TempFolder folder_;
+    StartPath start_;
+    std::optional<test::ShownMainWindow> window_;
+    std::string listed_;  // the photo as the file list names it
+};
+
+TEST_F(StartDecode, TheLoadOfThePictureGivenFindsItsDecodeAndShowsItWithoutAnotherDecode)
 {
     if (BandPool::defaultThreadCount() < 2)
         GTEST_SKIP() << "on one core nothing is decoded before the load";
-    registerJpegFormats();
-    const std::string previous = currentDirectory();
-    test::TempFolder folder;
-    test::writeJpeg(folder.file("a.jpg"), 16, 16, Qt::blue);
-    test::writeJpeg(folder.file("photo.jpg"), 1600, 1200, Qt::green);
-    changeDirectory(folder.path());
-    StartPath start = enterStartPath("photo.jpg");
-    {
-        test::ShownMainWindow window(currentDirectory());
-        TForm1& form = window.form();
-        decodeStartPicture(start);
-        const std::string listed = joinPath(form.FileListBox1->directory(), "photo.jpg");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Image1->picture().cache().isComplete(listed); }, 30000));
-        showStartPath(start);
-        // Before any paint: a load that decoded anew would wait for its first draw.
-        EXPECT_TRUE(form.Image1->picture().settled());
-        ASSERT_TRUE(form.Image1->picture().graphic());
-        EXPECT_TRUE(form.Image1->picture().graphic()->complete());
-        EXPECT_EQ(form.Image1->picture().width(), 1600);
-        EXPECT_TRUE(window.boxes().empty());
-    }
-    changeDirectory(previous);
+    decodeStartPicture(start_);
+    ASSERT_TRUE(startDecodeComplete());
+    showStartPath(start_);
+    // Before any paint: a load that decoded anew would wait for its first draw.
+    EXPECT_TRUE(picture().settled());
+    ASSERT_TRUE(picture().graphic());
+    EXPECT_TRUE(picture().graphic()->complete());
+    EXPECT_EQ(picture().width(), 1600);
+    EXPECT_TRUE(window_->boxes().empty());
 }
 
 // The window's screen states another profile than the primary screen did: the decode begun in the
 // primary's colours is not the one shown.
-TEST(StartDecode, ADecodeForAnotherScreenProfileIsDecodedAgainForTheWindows)
+TEST_F(StartDecode, ADecodeForAnotherScreenProfileIsDecodedAgainForTheWindows)
 {
     if (BandPool::defaultThreadCount() < 2)
         GTEST_SKIP() << "on one core nothing is decoded before the load";
-    registerJpegFormats();
-    const std::string previous = currentDirectory();
-    test::TempFolder folder;
-    test::writeJpeg(folder.file("photo.jpg"), 1600, 1200, Qt::green);
-    changeDirectory(folder.path());
-    StartPath start = enterStartPath("photo.jpg");
-    {
-        test::ShownMainWindow window(currentDirectory());
-        TForm1& form = window.form();
-        decodeStartPicture(start);
-        const std::string listed = joinPath(form.FileListBox1->directory(), "photo.jpg");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Image1->picture().cache().isComplete(listed); }, 30000));
-        setScreenProfile({'n', 'o', 't', ' ', 's', 'R', 'G', 'B'});
-        showStartPath(start);
-        EXPECT_FALSE(form.Image1->picture().settled()) << "the decode for the primary screen was shown";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Image1->picture().settled(); }, 30000));
-        setScreenProfile({});
-    }
-    changeDirectory(previous);
+    decodeStartPicture(start_);
+    ASSERT_TRUE(startDecodeComplete());
+    setScreenProfile({'n', 'o', 't', ' ', 's', 'R', 'G', 'B'});
+    showStartPath(start_);
+    EXPECT_FALSE(picture().settled()) << "the decode for the primary screen was shown";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture().settled(); }, 30000));
 }
 
 // On one core the decode ahead would only slow the window: the load decodes, as after a click.
-TEST(StartDecode, OnOneCoreThePictureGivenWaitsForItsLoad)
+TEST_F(StartDecode, OnOneCoreThePictureGivenWaitsForItsLoad)
 {
-    registerJpegFormats();
-    const std::string previous = currentDirectory();
-    test::TempFolder folder;
-    test::writeJpeg(folder.file("photo.jpg"), 1600, 1200, Qt::green);
-    changeDirectory(folder.path());
-    StartPath start = enterStartPath("photo.jpg");
-    {
-        test::ShownMainWindow window(currentDirectory());
-        TForm1& form = window.form();
-        cpu_set_t allowed;
-        ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &one);
+            break;
         }
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-        decodeStartPicture(start);
-        ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
-        EXPECT_FALSE(form.Image1->picture().cache().find(joinPath(form.FileListBox1->directory(), "photo.jpg")));
     }
-    changeDirectory(previous);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    decodeStartPicture(start_);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_FALSE(picture().cache().find(listed_));
 }
 
 }  // namespace
