@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/font_warmup.h"
 #include "app/latency_log.h"
 #include "app/startup.h"
 #include "resources/images.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const vizorel::FontWarmup fonts;
     // Qt gets the program name alone: none of its own options is read from the command line.
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};

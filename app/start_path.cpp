@@ -3,7 +3,10 @@
 #include "app/Unit1.h"
 #include "app/dispatch.h"
 #include "app/image_control.h"
+#include "app/screen_profile.h"
 #include "browse/file_list_box.h"
+#include "picture/band_pool.h"
+#include "picture/colour_target.h"
 #include "picture/format_table.h"
 #include "picture/refresh_after_load.h"
 #include "platform/current_directory.h"
@@ -11,6 +14,8 @@
 #include "platform/folder_entries.h"
 #include "platform/os_error.h"
 #include "platform/regular_file.h"
+
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <filesystem>
@@ -76,6 +81,19 @@ StartPath enterStartPath(const std::string& path)
     return start;
 }
 
+void decodeStartPicture(StartPath& start)
+{
+    // On one core the decode would only take its time from the window's.
+    if (start.failure || start.fileName.empty() || BandPool::defaultThreadCount() < 2)
+        return;
+    // The window is placed on the primary screen; its own screen's profile is read once it is shown.
+    setScreenProfile(readScreenProfile(QGuiApplication::primaryScreen()));
+    start.decodedFor = screenProfile();
+    // Named as the file list names it, which is how its load finds the decode.
+    start.decoding = joinPath(currentDirectory(), start.fileName);
+    Form1->Image1->picture().cache().decodeAhead({start.decoding});
+}
+
 void showStartPath(const StartPath& start)
 {
     dispatch([&] {
@@ -83,6 +101,8 @@ void showStartPath(const StartPath& start)
             std::rethrow_exception(start.failure);
         if (start.fileName.empty())
             return;
+        if (start.decodedFor && *start.decodedFor != *screenProfile())
+            Form1->Image1->picture().cache().letGo(start.decoding);
         TFileListBox& files = *Form1->FileListBox1;
         // The keys go where a click on the entry would have sent them, not to the drive selector.
         files.setFocus(Qt::OtherFocusReason);

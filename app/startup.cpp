@@ -43,12 +43,14 @@ int runApplication(std::span<const std::uint8_t> initialPictureRecord, const std
     QApplication::setWindowIcon(programIcon());
 
     // Before the lists exist: they read the current directory.
-    const StartPath start = startPath ? enterStartPath(*startPath) : StartPath{};
+    StartPath start = startPath ? enterStartPath(*startPath) : StartPath{};
 
     std::unique_ptr<TForm1> mainWindow;
     std::unique_ptr<TForm2> aboutWindow;
     try {
         mainWindow = std::make_unique<TForm1>(initialPictureRecord);
+        // While the rest is made and the window is mapped.
+        decodeStartPicture(start);
         aboutWindow = std::make_unique<TForm2>();
         Form2 = aboutWindow.get();
         mainWindow->show();

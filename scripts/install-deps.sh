@@ -11,14 +11,14 @@ set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-  libjpeg62-turbo-dev libicu-dev liblcms2-dev
+  libjpeg62-turbo-dev libicu-dev liblcms2-dev libfontconfig-dev
   fonts-dejavu-core locales
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
   libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-tidy
-  xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxtst-dev
+  xvfb xauth xdotool x11-utils openbox icewm libx11-dev libxtst-dev libxext-dev
   dbus-daemon at-spi2-core libatspi2.0-dev
   weston qt6-wayland
   imagemagick

@@ -6,7 +6,9 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +138,37 @@ TEST_F(OpenPath, AFilePathShowsThePictureSelectedInItsFolder)
         << "row 1 " << rowBackground(viewer, 1) << ", row 0 " << rowBackground(viewer, 0);
     EXPECT_TRUE(near(rowBackground(viewer, 0), rowBackground(viewer, 2), 3));
     EXPECT_FALSE(failureBox(viewer));
+}
+
+TEST_F(OpenPath, AJpegPathShowsThePhotoWithTheKeysInTheFileList)
+{
+    ViewerRun viewer(desktop, folder.path(), "C.UTF-8", {"pictures/a.jpg"});
+    EXPECT_TRUE(viewer.waitForPicture(kRed, 40, 30))
+        << "expected a.jpg, the picture area shows " << viewer.pictureColour(1, 1);
+    EXPECT_TRUE(waitUntil([&] { return !near(rowBackground(viewer, 0), rowBackground(viewer, 1), 10); }))
+        << "row 0 " << rowBackground(viewer, 0) << ", row 1 " << rowBackground(viewer, 1);
+    viewer.input().keys({XK_Down});
+    EXPECT_TRUE(viewer.waitForPicture(kGreen, 52, 36))
+        << "Down in the file list: expected b.bmp, the picture area shows " << viewer.pictureColour(1, 1);
+    EXPECT_FALSE(failureBox(viewer));
+}
+
+TEST_F(OpenPath, ABrokenPhotoIsReportedOnceTheWindowIsUp)
+{
+    // Its header reads, its scan names a Huffman table the file never defines: the decode fails.
+    std::vector<unsigned char> bytes = test::readFile(folder.file("pictures/a.jpg"));
+    const unsigned char startOfScan[] = {0xFF, 0xDA};
+    const auto scan = std::search(bytes.begin(), bytes.end(), std::begin(startOfScan), std::end(startOfScan));
+    ASSERT_GE(bytes.end() - scan, 7);
+    scan[6] = 0x22;
+    test::writeFile(folder.file("pictures/broken.jpg"), bytes);
+
+    ViewerRun viewer(desktop, folder.path(), "C.UTF-8", {"pictures/broken.jpg"});
+    EXPECT_TRUE(waitUntil([&] { return failureBox(viewer).has_value(); })) << "no failure box";
+    EXPECT_TRUE(isViewable(viewer.display(), viewer.mainWindow()));
+    // a.jpg, b.bmp, broken.jpg, c.jpg: the load succeeded, so its entry is selected.
+    EXPECT_TRUE(waitUntil([&] { return !near(rowBackground(viewer, 2), rowBackground(viewer, 1), 10); }))
+        << "row 2 " << rowBackground(viewer, 2) << ", row 1 " << rowBackground(viewer, 1);
 }
 
 TEST_F(OpenPath, AFolderPathListsThatFolder)
