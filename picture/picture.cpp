@@ -68,7 +68,7 @@ void Picture::loadFromFile(const std::string& path)
     if (loaded.decode) {
         // The decode running ahead is the one of the picture shown from now on.
         cache_.show(std::move(loaded.decode));
-        areaShown_ = QRect();
+        areaShown_ = QRegion();
         areaTimer_->start();
     }
 }
@@ -166,8 +166,8 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
                 stepTimer_->start();
             return;
         }
-        cache_.decodeShown(path_, *jpeg);
-        areaShown_ = QRect();
+        cache_.decodeShown(path_, *jpeg, viewSource_ ? viewSource_() : QRect());
+        areaShown_ = QRegion();
         areaTimer_->start();
     }
     graphic_->draw(painter, origin, exposed);
@@ -193,7 +193,7 @@ void Picture::decodeOnThread(std::function<void(std::exception_ptr)> failureNoti
         });
     });
     cache_.startThreads([this](std::exception_ptr failure) { guarded([&failure] { std::rethrow_exception(failure); }); },
-                        [this](FileDecode& decode) { shownEnded(decode); });
+                        [this](FileDecode& decode) { shownEnded(decode); }, [this] { guarded([this] { showNewArea(); }); });
 }
 
 void Picture::guarded(const std::function<void()>& event) noexcept
@@ -219,7 +219,7 @@ bool Picture::settled() const
 bool Picture::showsPixels() const
 {
     const JpegDecoding* decoding = decodingShown();
-    return decoding ? !decoding->readyArea().isEmpty() : settled();
+    return decoding ? !decoding->readyRegion().isEmpty() : settled();
 }
 
 const JpegDecoding* Picture::decodingShown() const
@@ -249,11 +249,12 @@ void Picture::showNewArea()
         areaTimer_->stop();
         return;
     }
-    const QRect ready = decoding->readyArea();
-    const QRect fresh = QRegion(ready).subtracted(QRegion(areaShown_)).boundingRect();
+    const QRegion ready = decoding->readyRegion();
+    const QRegion fresh = ready.subtracted(areaShown_);
     areaShown_ = ready;
-    if (!fresh.isEmpty() && areaNotice_)
-        areaNotice_(fresh);
+    if (areaNotice_)
+        for (const QRect& part : fresh)
+            areaNotice_(part);
 }
 
 void Picture::shownEnded(FileDecode& decode)
@@ -262,6 +263,8 @@ void Picture::shownEnded(FileDecode& decode)
     if (!jpeg || !jpeg->decodingOnThread() || jpeg->decodingOnThread() != decode.jpegDecoding().get())
         return;
     areaTimer_->stop();
+    // Pixels shown while it decoded that the result replaces are painted again with the rest.
+    const bool changedShown = jpeg->decodingOnThread()->changedPixelsShown();
     std::exception_ptr failure;
     try {
         jpeg->finishDecodeOnThread();
@@ -271,10 +274,9 @@ void Picture::shownEnded(FileDecode& decode)
     // Complete, only the part not shown yet needs painting; a failure may change every pixel, and
     // the picture's size.
     const QRect whole(0, 0, jpeg->width(), jpeg->height());
-    if (!failure && areaNotice_) {
-        const QRect fresh = QRegion(whole).subtracted(QRegion(areaShown_)).boundingRect();
-        if (!fresh.isEmpty())
-            areaNotice_(fresh);
+    if (!failure && !changedShown && areaNotice_) {
+        for (const QRect& part : QRegion(whole).subtracted(areaShown_))
+            areaNotice_(part);
     } else if (changeNotice_) {
         changeNotice_();
     }
