@@ -150,12 +150,11 @@ bool JpegDecoding::runInBands()
             pool_->give(std::move(pixels_));
         return true;
     }
-    const int rowsShown = rowsReady();
-    if (rowsShown == 0) {
+    if (readyRegion().isEmpty()) {
         image_ = QImage();  // nothing read it: the sequential decode sizes its own
         return false;
     }
-    decodeAgainBeside(rowsShown);
+    decodeAgainBeside(rowsReady());
     return true;
 }
 
@@ -184,9 +183,8 @@ QRegion JpegDecoding::readyRegion() const
 
 void JpegDecoding::decodeAgainBeside(int rowsShown)
 {
-    // The rows shown are the sequential decode's own (those of bands that agreed, from the top), and
-    // may be painted meanwhile: the file is decoded again into memory of its own, and only the rows
-    // below them are copied over.
+    // The bands shown may be painted meanwhile: the file is decoded again into memory of its own,
+    // and only what was not shown is copied over.
     MemoryBlock copy;
     try {
         copy = takeBlock(pool_, fileSize_);

@@ -90,9 +90,9 @@ protected:
     }
 
     // Loads and paints the whole picture, as an expose does, until settled; every paint on the way
-    // shows nothing where the decode gave no pixel as final, and there (unless `finalAreExact` is
-    // off) exactly the reference's pixels.
-    QImage bandPicture(const std::string& path, const QImage& reference, bool finalAreExact = true)
+    // shows exactly the reference's pixels where the decode gave them as final, and nothing
+    // elsewhere.
+    QImage bandPicture(const std::string& path, const QImage& reference)
     {
         bands_.loadFromFile(path);
         QImage shown = drawn(bands_);
@@ -101,7 +101,7 @@ protected:
             const QRegion before = decoding ? decoding->readyRegion() : QRegion();
             shown = drawn(bands_);
             const QRegion after = decoding ? decoding->readyRegion() : QRegion();
-            for (const QRect& part : finalAreExact ? before : QRegion())
+            for (const QRect& part : before)
                 EXPECT_EQ(differingPixels(shown.copy(part), reference.copy(part)), 0u) << "shown before it was final";
             if (decoding && !bands_.settled()) {
                 EXPECT_EQ(paintedPixels(shown, QRegion(shown.rect()).subtracted(after)), 0) << "painted where nothing was final";
@@ -202,8 +202,8 @@ TEST_F(BandPath, ADamagedFileShowsTheSequentialDecodesPictureAndMessage)
         {"bytes after the last interval but one", withInterval(file, -2, grow)},
     };
     int named = 0;
-    // With the view at the top, or at the bottom. There the bands below the damage go first, and
-    // show what they decoded until the sequential decode is complete.
+    // With the view at the top, or at the bottom: there the bands below the damage go first, and
+    // stay on screen while the file is decoded again.
     for (const QRect view : {QRect(), QRect(0, 500, 1001, 103)}) {
         bands_.setViewSource([view] { return view; });
         for (const Case& c : cases) {
@@ -212,7 +212,7 @@ TEST_F(BandPath, ADamagedFileShowsTheSequentialDecodesPictureAndMessage)
             const std::string path = folder_.write("damaged" + std::to_string(++named) + ".jpg", c.bytes);
             const QImage reference = sequentialPicture(path);
             const std::size_t before = bandsRun();
-            const QImage shown = bandPicture(path, reference, view.isEmpty());
+            const QImage shown = bandPicture(path, reference);
             EXPECT_GT(bandsRun(), before) << "never tried the bands";
             EXPECT_EQ(differingPixels(shown, reference), 0u);
             EXPECT_EQ(bandFailures_, sequentialFailures_);
