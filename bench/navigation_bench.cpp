@@ -401,6 +401,13 @@ void BM_BareDecodeOfARestartPhoto(benchmark::State& state)
         bareDecode(path);
 }
 
+// The part of the picture the scroll box shows (the offscreen window has one device pixel a pixel).
+QRect partInView(TForm1& form)
+{
+    const vizorel::Picture& picture = form.Image1->picture();
+    return QRect(-form.Image1->pos(), form.ScrollBox1->viewport()->size()) & QRect(0, 0, picture.width(), picture.height());
+}
+
 // Whether the part of the picture the window shows is complete: the picture is, or its decode has
 // made that part final.
 bool partInViewComplete(TForm1& form)
@@ -412,7 +419,7 @@ bool partInViewComplete(TForm1& form)
     const vizorel::JpegDecoding* decoding = jpeg->decodingOnThread();
     if (!decoding)
         return jpeg->decoded();
-    return QRegion(form.Image1->visiblePart()).subtracted(decoding->readyRegion()).isEmpty();
+    return QRegion(partInView(form)).subtracted(decoding->readyRegion()).isEmpty();
 }
 
 // A click far from the picture shown to a photo with restart markers, nothing made ready, with the
@@ -459,8 +466,8 @@ void BM_FarClickToARestartPhoto(benchmark::State& state)
         cpu += processCpuMs() - before;
     }
     state.counters["visible_ms"] = percentile(visible, 0.5);
-    state.counters["view_rows"] = viewer.form.Image1->visiblePart().height();
-    state.counters["view_top"] = viewer.form.Image1->visiblePart().top();
+    state.counters["view_rows"] = partInView(viewer.form).height();
+    state.counters["view_top"] = partInView(viewer.form).top();
     state.counters["whole_ms"] = percentile(whole, 0.5);
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
