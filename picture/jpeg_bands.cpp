@@ -347,8 +347,9 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
 
 std::size_t JpegBands::bufferBytes(int threads) const
 {
-    // Every band's copy of its stream, as if all were held at once, and libjpeg's row buffers of
-    // each band under way: a few unit rows of the full width.
+    // Every band's copy of its stream in the cut from the top, as if all were held at once (more
+    // than the `threads` bands under way of any cut hold, the one around a view included), and
+    // libjpeg's row buffers of each band under way: a few unit rows of the full width.
     std::size_t bytes = 0;
     for (const Band& band : bands(threads, 0, 0, 0)) {
         const BandRows rows = rowsToDecode(layout_, band);

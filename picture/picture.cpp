@@ -159,14 +159,15 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
         return;
     auto* jpeg = dynamic_cast<JpegGraphic*>(graphic_.get());
     if (jpeg && !jpeg->decoded() && !jpeg->decodingOnThread() && !decodesAtOnce(*jpeg)) {
-        // Stepping on from a picture still decoding: this one may be passed over as quickly, so
-        // its decode starts only once the steps pause for a frame.
+        // Stepping on from a picture whose part in view was not there yet: this one may be passed
+        // over as quickly, so its decode starts only once the steps pause for a frame.
         if (steppingOn_) {
             if (!stepTimer_->isActive())
                 stepTimer_->start();
             return;
         }
-        cache_.decodeShown(path_, *jpeg, viewSource_ ? viewSource_() : QRect());
+        viewAsked_ = viewSource_ ? viewSource_() : QRect();
+        cache_.decodeShown(path_, *jpeg, viewAsked_);
         areaShown_ = QRegion();
         areaTimer_->start();
     }
@@ -226,6 +227,12 @@ const JpegDecoding* Picture::decodingShown() const
 {
     const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
     return jpeg ? jpeg->decodingOnThread() : nullptr;
+}
+
+bool Picture::viewOnScreen() const
+{
+    const JpegDecoding* decoding = decodingShown();
+    return decoding && !viewAsked_.isEmpty() && QRegion(viewAsked_).subtracted(decoding->readyRegion()).isEmpty();
 }
 
 bool Picture::decodesAtOnce(const JpegGraphic& jpeg) const
@@ -298,7 +305,7 @@ std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource
 void Picture::replace(std::unique_ptr<Graphic> graphic, std::string path)
 {
     const bool held = stepTimer_ && stepTimer_->isActive();
-    steppingOn_ = cache_.shown() || held;
+    steppingOn_ = (cache_.shown() && !viewOnScreen()) || held;
     if (held)
         stepTimer_->start();  // from this step
     // Its decode stops at the next scanline; its memory comes back with its ending.

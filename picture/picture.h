@@ -79,6 +79,8 @@ private:
     bool decodesAtOnce(const JpegGraphic& jpeg) const;
     // The decode of the graphic shown running on the decoding thread; null when none is.
     const JpegDecoding* decodingShown() const;
+    // The part in view of the decode of the graphic shown is final: the user has seen it.
+    bool viewOnScreen() const;
     void shownEnded(FileDecode& decode);
     void showNewArea();
     // Runs an event of the picture's own through the failure door.
@@ -89,12 +91,13 @@ private:
     std::function<void()> changeNotice_;
     std::function<void(const QRect&)> areaNotice_;
     std::function<QRect()> viewSource_;
+    QRect viewAsked_;  // of the decode of the graphic shown
     QRegion areaShown_;  // of a decode on the decoding thread
     std::function<void(std::exception_ptr)> failureNotice_;
     std::function<void()> settledNotice_;
     std::unique_ptr<QTimer> areaTimer_;  // shows the new part while a decode runs
     std::unique_ptr<QTimer> stepTimer_;  // holds a decode back while the user steps past pictures
-    bool steppingOn_ = false;  // the last replacement stopped a decode under way
+    bool steppingOn_ = false;  // the last replacement stopped a decode whose part in view was not there
     // Last: it goes first, and with it every ending that could still reach this picture.
     DecodeCache cache_;
 };

@@ -315,6 +315,40 @@ TEST_F(BandPath, TheOwnersThreadIsToldOnceAndAtOnceWhenTheViewIsFinal)
     EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 0))) << "told only with the rest";
 }
 
+// A step from a picture still decoding holds the next decode back for a frame, unless the part in
+// view of the picture left was already on screen: then the user is not passing pictures faster
+// than they show, and the next starts at its first paint.
+TEST_F(BandPath, AStepFromAPictureWhoseViewWasShownStartsTheNextDecodeAtOnce)
+{
+    const std::string slow = folder_.write("slow.jpg", slowJpeg(4000));  // decodes from the top, slowly
+    const std::string next = folder_.write("next.jpg", restartFile(1001, 603, 2, 2, 63));
+    const struct {
+        QRect view;
+        bool startsAtOnce;
+    } cases[] = {{QRect(0, 0, 800, 16), true}, {QRect(0, 3900, 800, 100), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view.top());
+        sequential_.setViewSource([&c] { return c.view; });
+        sequential_.loadFromFile(slow);
+        drawn(sequential_);
+        if (c.startsAtOnce) {
+            ASSERT_TRUE(waitFor([&] {
+                const FileDecode* decode = sequential_.cache().shown();
+                const std::shared_ptr<JpegDecoding> decoding = decode ? decode->jpegDecoding() : nullptr;
+                return decoding && QRegion(c.view).subtracted(decoding->readyRegion()).isEmpty();
+            }));
+        }
+        ASSERT_FALSE(sequential_.settled());
+        sequential_.loadFromFile(next);
+        drawn(sequential_);
+        EXPECT_EQ(sequential_.cache().shown() != nullptr, c.startsAtOnce);
+        ASSERT_TRUE(waitFor([&] {
+            drawn(sequential_);
+            return sequential_.settled() && sequential_.cache().idle();
+        }));
+    }
+}
+
 TEST_F(BandPath, AStoppedPictureEndsEveryBandAndGivesBackItsMemory)
 {
     const std::string large = folder_.write("large.jpg", restartFile(3000, 2000, 2, 2, 47));
