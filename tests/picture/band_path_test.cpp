@@ -41,6 +41,14 @@ Bytes restartFile(int width, int height, int lumaH, int lumaV, int restartUnits,
     return encodeJpeg(e);
 }
 
+// A photo of a unit row an interval, large enough for its part in view to be final well before the
+// rest; made once.
+const Bytes& viewPhoto()
+{
+    static const Bytes bytes = restartFile(3200, 2400, 2, 2, 200);
+    return bytes;
+}
+
 // The file with interval `index` (counted from the end when negative) changed by `change`.
 Bytes withInterval(Bytes bytes, int index, const std::function<void(Bytes&, std::size_t, std::size_t)>& change)
 {
@@ -257,10 +265,10 @@ namespace {
 
 TEST_F(BandPath, ThePartInViewIsFinalFirstAndExact)
 {
-    // A unit row an interval, the view in the middle of the picture, away from its left edge.
-    const std::string path = folder_.write("view.jpg", restartFile(4800, 3200, 2, 2, 300));
+    // The view in the middle of the picture, away from its left edge.
+    const std::string path = folder_.write("view.jpg", viewPhoto());
     const QImage reference = sequentialPicture(path);
-    const QRect view(300, 1400, 1200, 400);
+    const QRect view(300, 1000, 1200, 400);
     bands_.setViewSource([view] { return view; });
     // What was final, and what a paint of the view showed, when the view was first told final.
     QRegion final;
@@ -285,13 +293,13 @@ TEST_F(BandPath, ThePartInViewIsFinalFirstAndExact)
     ASSERT_FALSE(final.isEmpty()) << "the view was never told final before the picture was complete";
     EXPECT_EQ(differingPixels(viewShown, reference.copy(view)), 0u);
     EXPECT_FALSE(final.contains(QPoint(0, 0))) << "the top came before the view";
-    EXPECT_FALSE(final.contains(QPoint(0, 3199))) << "the bottom came before the view";
+    EXPECT_FALSE(final.contains(QPoint(0, 2399))) << "the bottom came before the view";
 }
 
 TEST_F(BandPath, TheOwnersThreadIsToldOnceAndAtOnceWhenTheViewIsFinal)
 {
-    const Bytes bytes = restartFile(4800, 3200, 2, 2, 300);
-    const QRect view(0, 2000, 1600, 500);
+    const Bytes& bytes = viewPhoto();
+    const QRect view(0, 1600, 1600, 500);
     MemoryPool memory;
     MemorySource source(bytes);
     const std::unique_ptr<Graphic> graphic = readGraphic(GraphicKind::Jpeg, source, memory);
