@@ -51,6 +51,7 @@ public:
         view_ = view;
         viewReady_ = std::move(viewReady);
     }
+    const QRect& viewFirst() const { return view_; }
 
     // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
     // not reach are then white. A decode that stopped has no result to show.

@@ -265,10 +265,10 @@ namespace {
 
 TEST_F(BandPath, ThePartInViewIsFinalFirstAndExact)
 {
-    // The view in the middle of the picture, away from its left edge.
+    // A view of a unit row in the middle of the picture, away from its left edge.
     const std::string path = folder_.write("view.jpg", viewPhoto());
     const QImage reference = sequentialPicture(path);
-    const QRect view(300, 1000, 1200, 400);
+    const QRect view(300, 1200, 1200, 16);
     bands_.setViewSource([view] { return view; });
     // What was final, and what a paint of the view showed, when the view was first told final.
     QRegion final;
@@ -286,20 +286,45 @@ TEST_F(BandPath, ThePartInViewIsFinalFirstAndExact)
     const std::size_t before = bandsRun();
     bands_.loadFromFile(path);
     drawn(bands_);
+    const std::shared_ptr<JpegDecoding> decoding = decodingShown();
+    ASSERT_TRUE(decoding);
+    EXPECT_EQ(decoding->viewFirst(), view) << "the decode was not told the view";
     while (!bands_.settled())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_GT(bandsRun(), before) << "decoded the sequential way";
     EXPECT_EQ(differingPixels(drawn(bands_), reference), 0u);
     ASSERT_FALSE(final.isEmpty()) << "the view was never told final before the picture was complete";
     EXPECT_EQ(differingPixels(viewShown, reference.copy(view)), 0u);
-    EXPECT_FALSE(final.contains(QPoint(0, 0))) << "the top came before the view";
-    EXPECT_FALSE(final.contains(QPoint(0, 2399))) << "the bottom came before the view";
+}
+
+// On the decoding side, the moment the view is final: the bands farthest from it have not ended.
+TEST_F(BandPath, TheBandsInViewEndBeforeTheRest)
+{
+    const Bytes& bytes = viewPhoto();
+    const QRect view(0, 1200, 1600, 200);
+    BandPool pool(2);
+    MemoryBlock file = MemoryBlock::allocate(bytes.size());
+    std::memcpy(file.data(), bytes.data(), bytes.size());
+    JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
+    decoding.useBands(&pool, BandPriority::Shown);
+    QRegion finalWhenTold;
+    int told = 0;
+    decoding.showFirst(view, [&] {
+        ++told;
+        finalWhenTold = decoding.readyRegion();
+    });
+    decoding.run();
+    EXPECT_GT(pool.finished(), 0u) << "decoded the sequential way";
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(QRegion(view).subtracted(finalWhenTold).isEmpty());
+    EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 0))) << "the top came before the view";
+    EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 2399))) << "the bottom came before the view";
 }
 
 TEST_F(BandPath, TheOwnersThreadIsToldOnceAndAtOnceWhenTheViewIsFinal)
 {
     const Bytes& bytes = viewPhoto();
-    const QRect view(0, 1600, 1600, 500);
+    const QRect view(0, 1600, 1600, 16);
     MemoryPool memory;
     MemorySource source(bytes);
     const std::unique_ptr<Graphic> graphic = readGraphic(GraphicKind::Jpeg, source, memory);
@@ -320,7 +345,6 @@ TEST_F(BandPath, TheOwnersThreadIsToldOnceAndAtOnceWhenTheViewIsFinal)
     jpeg.finishDecodeOnThread();
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(QRegion(view).subtracted(finalWhenTold).isEmpty());
-    EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 0))) << "told only with the rest";
 }
 
 // A step from a picture still decoding holds the next decode back for a frame, unless the part in
