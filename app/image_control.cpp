@@ -42,6 +42,7 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     picture_.setChangeNotice([this] { update(); });
     picture_.setAreaNotice([this](const QRect& area) { updateArea(area); });
+    picture_.setViewSource([this] { return visiblePart(); });
     picture_.decodeOnThread([this](std::exception_ptr failure) { dispatchLater(this, std::move(failure)); },
                                 [this] { emit pictureSettled(); });
 }
@@ -56,6 +57,20 @@ void TImage::updateArea(const QRect& area)
     const int right = static_cast<int>(std::ceil((origin.x() + area.right() + 1) / ratio)) + 1;
     const int bottom = static_cast<int>(std::ceil((origin.y() + area.bottom() + 1) / ratio)) + 1;
     update(left, top, right - left, bottom - top);
+}
+
+QRect TImage::visiblePart() const
+{
+    // What the parent (the scroll box's viewport) shows of the control, in device pixels from the
+    // picture's origin; a new picture keeps the scroll position its control's size allows.
+    const QRect inParent = parentWidget() ? QRect(-pos(), parentWidget()->size()) & rect() : rect();
+    const double ratio = devicePixelRatioF();
+    const QPoint origin = pictureOrigin();
+    const int left = static_cast<int>(std::floor(inParent.left() * ratio)) - origin.x();
+    const int top = static_cast<int>(std::floor(inParent.top() * ratio)) - origin.y();
+    const int right = static_cast<int>(std::ceil((inParent.right() + 1) * ratio)) - origin.x();
+    const int bottom = static_cast<int>(std::ceil((inParent.bottom() + 1) * ratio)) - origin.y();
+    return QRect(left, top, right - left, bottom - top) & QRect(0, 0, picture_.width(), picture_.height());
 }
 
 void TImage::setCenter(bool on)

@@ -23,6 +23,8 @@ public:
     void resizeToPixels(int width, int height);
     // Where the picture's top-left corner stands in the control, in device pixels.
     QPoint pictureOrigin() const;
+    // The part of the picture the scroll box shows, in the picture's pixels.
+    QRect visiblePart() const;
 
 signals:
     // The decode of the picture shown on the decoding thread has ended.

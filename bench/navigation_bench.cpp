@@ -13,6 +13,7 @@
 #include "bench/grain_photos.h"
 #include "bench/jpeg_photo.h"
 #include "app/image_control.h"
+#include "app/scroll_box.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/picture.h"
 #include "app/Unit2.h"
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
+#include <QScrollBar>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -398,9 +401,31 @@ void BM_BareDecodeOfARestartPhoto(benchmark::State& state)
         bareDecode(path);
 }
 
+// The part of the picture the scroll box shows (the offscreen window has one device pixel a pixel).
+QRect partInView(TForm1& form)
+{
+    const vizorel::Picture& picture = form.Image1->picture();
+    return QRect(-form.Image1->pos(), form.ScrollBox1->viewport()->size()) & QRect(0, 0, picture.width(), picture.height());
+}
+
+// Whether the part of the picture the window shows is complete: the picture is, or its decode has
+// made that part final.
+bool partInViewComplete(TForm1& form)
+{
+    const vizorel::Picture& picture = form.Image1->picture();
+    const auto* jpeg = dynamic_cast<const vizorel::JpegGraphic*>(picture.graphic());
+    if (!jpeg)
+        return false;
+    const vizorel::JpegDecoding* decoding = jpeg->decodingOnThread();
+    if (!decoding)
+        return jpeg->decoded();
+    return QRegion(partInView(form)).subtracted(decoding->readyRegion()).isEmpty();
+}
+
 // A click far from the picture shown to a photo with restart markers, nothing made ready, with the
-// band path on (1) and off (0): to the part in the window complete on screen, to the whole picture
-// complete, and the CPU of the whole picture.
+// band path on (first argument 1) and off (0), the window at the pictures' top (second argument 0)
+// or scrolled to their bottom (1), which a new picture keeps: to the part in the window complete on
+// screen, to the whole picture complete, and the CPU of the whole picture.
 void BM_FarClickToARestartPhoto(benchmark::State& state)
 {
     restartFolder();
@@ -409,6 +434,12 @@ void BM_FarClickToARestartPhoto(benchmark::State& state)
     Viewer viewer(restartFolder());
     vizorel::Picture& picture = viewer.form.Image1->picture();
     picture.cache().decodeInBands(state.range(0) != 0);
+    if (state.range(1) != 0) {
+        viewer.select(0);
+        untilSettled(viewer.form);
+        viewer.form.ScrollBox1->verticalScrollBar()->setValue(viewer.form.ScrollBox1->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+    }
     std::vector<double> visible;
     std::vector<double> whole;
     double cpu = 0;
@@ -422,13 +453,9 @@ void BM_FarClickToARestartPhoto(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         viewer.select(15);
-        const QRect window = viewer.form.Image1->visibleRegion().boundingRect();
         for (;;) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const auto* jpeg = dynamic_cast<const vizorel::JpegGraphic*>(picture.graphic());
-            const vizorel::JpegDecoding* decoding = jpeg ? jpeg->decodingOnThread() : nullptr;
-            const QRect inView = window & QRect(0, 0, picture.width(), picture.height());
-            if (jpeg && (!decoding || decoding->readyArea().contains(inView))) {
+            if (partInViewComplete(viewer.form)) {
                 QApplication::processEvents();  // the paint of that part
                 break;
             }
@@ -439,9 +466,48 @@ void BM_FarClickToARestartPhoto(benchmark::State& state)
         cpu += processCpuMs() - before;
     }
     state.counters["visible_ms"] = percentile(visible, 0.5);
-    state.counters["view_rows"] = viewer.form.Image1->visibleRegion().boundingRect().height();
+    state.counters["view_rows"] = partInView(viewer.form).height();
+    state.counters["view_top"] = partInView(viewer.form).top();
     state.counters["whole_ms"] = percentile(whole, 0.5);
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+// Keys held down: a step to the next photo every 33 ms over the twenty 24 MP photos of a folder
+// (with restart markers, argument 1, or without, 0), nothing made ready: the share of the pictures
+// whose part in the window was complete on screen before the next step.
+void BM_KeysHeldThroughTheFolder(benchmark::State& state)
+{
+    const std::string& dir = state.range(0) != 0 ? restartFolder() : folder();
+    vizorel::registerJpegFormats();
+    vizorel::fixJpegDefaults(24);
+    Viewer viewer(dir);
+    constexpr qint64 stepNs = 33'000'000;
+    int complete = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.select(0);
+        untilSettled(viewer.form);
+        viewer.form.Image1->picture().cache().forget();
+        state.ResumeTiming();
+        for (int n = 1; n < pictures; ++n) {
+            QElapsedTimer clock;
+            clock.start();
+            viewer.select(n);
+            bool shown = false;
+            while (clock.nsecsElapsed() < stepNs) {
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+                if (!shown && partInViewComplete(viewer.form)) {
+                    QApplication::processEvents();  // the paint of that part
+                    shown = clock.nsecsElapsed() < stepNs;
+                }
+            }
+            complete += shown ? 1 : 0;
+            ++steps;
+        }
+        untilSettled(viewer.form);
+    }
+    state.counters["complete_share"] = steps > 0 ? double(complete) / steps : 0;
 }
 
 // The longest the event loop goes without running a 1 ms timer while a 96-byte greyscale file
@@ -512,7 +578,8 @@ BENCHMARK(BM_NextBitmapAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_FiveQuickNotches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FarClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareDecodeOfARestartPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_FarClickToARestartPhoto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FarClickToARestartPhoto)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_KeysHeldThroughTheFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WindowAnswersWhileAHugeFileDecodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)

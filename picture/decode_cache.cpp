@@ -30,9 +30,11 @@ DecodeCache::~DecodeCache()
     threads_.reset();
 }
 
-void DecodeCache::startThreads(std::function<void(std::exception_ptr)> failureDoor, std::function<void(FileDecode&)> shownEnded)
+void DecodeCache::startThreads(std::function<void(std::exception_ptr)> failureDoor, std::function<void(FileDecode&)> shownEnded,
+                               std::function<void()> viewFinal)
 {
     shownEnded_ = std::move(shownEnded);
+    viewFinal_ = std::move(viewFinal);
     if (!bands_)
         bands_ = std::make_unique<BandPool>();
     if (!threads_)
@@ -62,7 +64,7 @@ void DecodeCache::post(DecodePriority priority, const std::shared_ptr<FileDecode
     ++posted_;
 }
 
-void DecodeCache::decodeShown(const std::string& path, JpegGraphic& jpeg)
+void DecodeCache::decodeShown(const std::string& path, JpegGraphic& jpeg, const QRect& view)
 {
     // The picture shown comes first, and so does its memory: what is kept goes while both would
     // not fit.
@@ -76,7 +78,10 @@ void DecodeCache::decodeShown(const std::string& path, JpegGraphic& jpeg)
         drop(complete);
     }
     fitPool();
-    shown_ = std::make_shared<FileDecode>(path, jpeg, pool_, bandsToUse());
+    std::function<void()> viewReady;
+    if (viewFinal_)
+        viewReady = [threads = threads_.get(), notice = viewFinal_] { threads->hand(notice); };
+    shown_ = std::make_shared<FileDecode>(path, jpeg, pool_, bandsToUse(), view, std::move(viewReady));
     post(DecodePriority::Shown, shown_);
 }
 

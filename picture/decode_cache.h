@@ -32,8 +32,10 @@ public:
     DecodeCache& operator=(const DecodeCache&) = delete;
 
     // Made on the thread of a Qt event loop. `shownEnded` runs in the ending of the decode of the
-    // picture shown (stopped decodes have none); what an ending raises goes to `failureDoor`.
-    void startThreads(std::function<void(std::exception_ptr)> failureDoor, std::function<void(FileDecode&)> shownEnded);
+    // picture shown (stopped decodes have none), `viewFinal` there too as soon as the part in view
+    // of a picture shown is final; what either raises goes to `failureDoor`.
+    void startThreads(std::function<void(std::exception_ptr)> failureDoor, std::function<void(FileDecode&)> shownEnded,
+                      std::function<void()> viewFinal = nullptr);
     bool threaded() const { return threads_ != nullptr; }
     MemoryPool& pool() { return pool_; }
     // Once threaded, a JPEG file the bands can give exactly is decoded by bands on a pool of its
@@ -45,8 +47,9 @@ public:
     // complete pictures kept hold. Every check of the bound goes through here.
     std::size_t room() const;
 
-    // Starts the decode of the picture shown on the decoding thread, before any decode ahead.
-    void decodeShown(const std::string& path, JpegGraphic& jpeg);
+    // Starts the decode of the picture shown on the decoding thread, before any decode ahead, the
+    // part `view` (of the picture as shown) first.
+    void decodeShown(const std::string& path, JpegGraphic& jpeg, const QRect& view = {});
     // The picture shown now shows this decode, which was running ahead.
     void show(std::shared_ptr<FileDecode> decode);
     // The decode of the picture shown, when one runs.
@@ -91,6 +94,7 @@ private:
 
     std::function<std::size_t()> shownMemory_;
     std::function<void(FileDecode&)> shownEnded_;
+    std::function<void()> viewFinal_;
     MemoryPool pool_;
     std::vector<std::shared_ptr<FileDecode>> entries_;  // decodes ahead and pictures kept, by file
     std::vector<std::string> wanted_;  // to decode ahead, the first first

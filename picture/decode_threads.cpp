@@ -63,15 +63,27 @@ void DecodeThreads::runWork()
         }
         piece.work();
         piece.work = nullptr;  // what it captured goes here, not on the event loop's thread
-        {
-            const std::lock_guard lock(mutex_);
-            if (closing_)
-                return;
-            endings_.push_back(std::move(piece.ending));
-        }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(wake_.get(), &one, sizeof one);
+        if (!handOver(std::move(piece.ending)))
+            return;
     }
+}
+
+void DecodeThreads::hand(std::function<void()> call)
+{
+    handOver(std::move(call));
+}
+
+bool DecodeThreads::handOver(std::function<void()> call)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (closing_)
+            return false;
+        endings_.push_back(std::move(call));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wake_.get(), &one, sizeof one);
+    return true;
 }
 
 void DecodeThreads::runEndings()

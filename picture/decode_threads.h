@@ -32,6 +32,8 @@ public:
 
     // The work must not raise; the ending may.
     void post(DecodePriority priority, std::function<void()> work, std::function<void()> ending);
+    // From any thread: `call` runs on the event loop's thread as an ending does, soon.
+    void hand(std::function<void()> call);
 
 private:
     struct Piece {
@@ -40,6 +42,8 @@ private:
     };
 
     void runWork();
+    // False once closing: the call is dropped.
+    bool handOver(std::function<void()> call);
     void runEndings();
 
     std::function<void(std::exception_ptr)> failureDoor_;

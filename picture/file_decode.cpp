@@ -14,11 +14,14 @@ FileDecode::FileDecode(std::string path, GraphicKind kind, std::size_t memoryBou
 {
 }
 
-FileDecode::FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool, BandPool* bands)
+FileDecode::FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool, BandPool* bands, const QRect& view,
+                       std::function<void()> viewReady)
     : path_(std::move(path)), kind_(GraphicKind::Jpeg), memoryBound_(0), bands_(bands), jpeg_(shown.decodeOnThread(&stop_, &pool))
 {
-    if (jpeg_)
+    if (jpeg_) {
         jpeg_->useBands(bands_, BandPriority::Shown);
+        jpeg_->showFirst(view, std::move(viewReady));
+    }
 }
 
 FileDecode::FileDecode(std::string path, std::unique_ptr<Graphic> complete)

@@ -7,7 +7,10 @@
 #include "picture/graphic.h"
 
 #include <atomic>
+#include <QRect>
+
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,7 +31,10 @@ public:
     // a JPEG file they can give exactly is decoded there, after the bands of the picture shown.
     FileDecode(std::string path, GraphicKind kind, std::size_t memoryBound, BandPool* bands = nullptr);
     // Shown: of the JPEG file its load has read, which from now on draws what this decode has made.
-    FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool, BandPool* bands = nullptr);
+    // `view` is the part of the picture the user sees: the bands decode it first and, once it is
+    // final, call `viewReady` from their thread.
+    FileDecode(std::string path, JpegGraphic& shown, MemoryPool& pool, BandPool* bands = nullptr, const QRect& view = {},
+               std::function<void()> viewReady = nullptr);
     // Complete already: a picture the user has just left, kept for a step back; nothing is read.
     FileDecode(std::string path, std::unique_ptr<Graphic> complete);
     FileDecode(const FileDecode&) = delete;

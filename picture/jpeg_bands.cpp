@@ -278,6 +278,7 @@ std::size_t JpegBands::rowBytes() const
 std::vector<JpegBands::Band> JpegBands::bands(int threads, int unitRowsPerBand, int firstRowInView, int rowsInView) const
 {
     const int step = layout_.rowsPerInterval;
+    const auto wholeIntervals = [step](int rows) { return std::max((rows + step - 1) / step * step, step); };
     int perBand = unitRowsPerBand;
     if (perBand <= 0) {
         // Two bands a thread even out bands that decode at different speeds; one thread decodes the
@@ -285,22 +286,52 @@ std::vector<JpegBands::Band> JpegBands::bands(int threads, int unitRowsPerBand, 
         const int count = threads <= 1 ? 1 : 2 * threads;
         perBand = (layout_.unitRows + count - 1) / count;
     }
-    perBand = std::max((perBand + step - 1) / step * step, step);
+    perBand = wholeIntervals(perBand);
     std::vector<Band> cut;
-    for (int row = 0; row < layout_.unitRows; row += perBand)
-        cut.push_back({row, std::min(row + perBand, layout_.unitRows)});
-    if (rowsInView > 0) {
-        const int viewFirst = std::max(firstRowInView, 0) / layout_.unitHeight;
-        const int viewLast = std::max(firstRowInView + rowsInView - 1, 0) / layout_.unitHeight;
-        const auto distance = [viewFirst, viewLast](const Band& band) {
-            if (band.endRow <= viewFirst)
-                return viewFirst - band.endRow + 1;
-            return band.firstRow > viewLast ? band.firstRow - viewLast : 0;
-        };
-        std::stable_sort(cut.begin(), cut.end(),
-                         [&distance](const Band& a, const Band& b) { return distance(a) < distance(b); });
+    const bool inView = rowsInView > 0 && firstRowInView < layout_.height && firstRowInView + rowsInView > 0;
+    if (!inView || unitRowsPerBand > 0 || threads <= 1) {
+        for (int row = 0; row < layout_.unitRows; row += perBand)
+            cut.push_back({row, std::min(row + perBand, layout_.unitRows)});
+        if (inView)
+            sortByDistanceFromView(cut, firstRowInView, rowsInView);
+        return cut;
+    }
+    // The decode's own cut: the intervals in view shared by every thread, then the rest in bands
+    // of the usual size outwards from them, nearest first.
+    const int firstPixel = std::max(firstRowInView, 0);
+    const int lastPixel = std::min(firstRowInView + rowsInView, layout_.height) - 1;
+    const int viewBegin = firstPixel / layout_.unitHeight / step * step;
+    const int viewEnd = std::min(wholeIntervals(lastPixel / layout_.unitHeight + 1), layout_.unitRows);
+    const int threadsInView = std::max(threads, 1);
+    const int perViewBand = wholeIntervals((viewEnd - viewBegin + threadsInView - 1) / threadsInView);
+    for (int row = viewBegin; row < viewEnd; row += perViewBand)
+        cut.push_back({row, std::min(row + perViewBand, viewEnd)});
+    int above = viewBegin;
+    int below = viewEnd;
+    while (above > 0 || below < layout_.unitRows) {
+        // The side whose next band is nearer the view goes first.
+        const bool aboveFirst = above > 0 && (below >= layout_.unitRows || viewBegin - above <= below - viewEnd);
+        if (aboveFirst) {
+            cut.push_back({std::max(above - perBand, 0), above});
+            above = cut.back().firstRow;
+        } else {
+            cut.push_back({below, std::min(below + perBand, layout_.unitRows)});
+            below = cut.back().endRow;
+        }
     }
     return cut;
+}
+
+void JpegBands::sortByDistanceFromView(std::vector<Band>& cut, int firstRowInView, int rowsInView) const
+{
+    const int viewFirst = std::max(firstRowInView, 0) / layout_.unitHeight;
+    const int viewLast = std::max(firstRowInView + rowsInView - 1, 0) / layout_.unitHeight;
+    const auto distance = [viewFirst, viewLast](const Band& band) {
+        if (band.endRow <= viewFirst)
+            return viewFirst - band.endRow + 1;
+        return band.firstRow > viewLast ? band.firstRow - viewLast : 0;
+    };
+    std::stable_sort(cut.begin(), cut.end(), [&distance](const Band& a, const Band& b) { return distance(a) < distance(b); });
 }
 
 JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, int unitRowsPerBand) const
@@ -348,8 +379,9 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
 
 std::size_t JpegBands::bufferBytes(int threads) const
 {
-    // Every band's copy of its stream, as if all were held at once, and libjpeg's row buffers of
-    // each band under way: a few unit rows of the full width.
+    // Every band's copy of its stream in the cut from the top, as if all were held at once (more
+    // than the `threads` bands under way of any cut hold, the one around a view included), and
+    // libjpeg's row buffers of each band under way: a few unit rows of the full width.
     std::size_t bytes = 0;
     for (const Band& band : bands(threads, 0, 0, 0)) {
         const BandRows rows = rowsToDecode(layout_, band);

@@ -76,9 +76,10 @@ public:
     QList<QRgb> palette() const;
     std::size_t rowBytes() const;
 
-    // The unit rows each band holds, in the order they are handed to the pool: `unitRowsPerBand`
-    // rows a band (rounded up to whole restart intervals), or when 0 a number that keeps `threads`
-    // busy; the bands in view first.
+    // The unit rows each band holds, in the order they are handed to the pool, the bands in view
+    // (pixel rows `firstRowInView` on) first and then by distance from them: `unitRowsPerBand` rows
+    // a band (rounded up to whole restart intervals), or when 0 a number that keeps `threads` busy,
+    // with the rows in view cut into a band a thread.
     struct Band {
         int firstRow;  // unit rows
         int endRow;
@@ -100,6 +101,7 @@ private:
         : file_(file), layout_{std::move(layout), nullptr}, grey_(grey)
     {
     }
+    void sortByDistanceFromView(std::vector<Band>& cut, int firstRowInView, int rowsInView) const;
     QRect areaOf(const Band& band) const;
     void ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget& target, BandBatch& batch) const;
 

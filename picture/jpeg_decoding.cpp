@@ -259,6 +259,13 @@ void JpegDecoding::run()
 JpegDecoding::Result JpegDecoding::takeResult()
 {
     Result result;
+    if (!corrected_.image.isNull()) {
+        image_ = QImage();
+        if (pool_)
+            pool_->give(std::move(pixels_));
+        image_ = std::move(corrected_.image);
+        pixels_ = std::move(corrected_.pixels);
+    }
     result.image = std::move(image_);
     result.pixels = std::move(pixels_);
     result.file = std::move(file_);

@@ -9,11 +9,14 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <span>
 
 namespace vizorel {
@@ -41,6 +44,15 @@ public:
         bandPriority_ = priority;
     }
 
+    // Before run(): the part of the picture as shown that the user sees. The band path decodes it
+    // first and, once it is final, calls `viewReady` on whichever thread made it so.
+    void showFirst(const QRect& view, std::function<void()> viewReady)
+    {
+        view_ = view;
+        viewReady_ = std::move(viewReady);
+    }
+    const QRect& viewFirst() const { return view_; }
+
     // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
     // not reach are then white. A decode that stopped has no result to show.
     void run();
@@ -52,11 +64,17 @@ public:
     // The part of rowsSoFar() that is final, in the picture's coordinates as shown; empty while
     // nothing is sized.
     QRect readyArea() const { return readyAreaOf(rowsReady()); }
+    // All of rowsSoFar() that is final: readyArea() and the bands final apart from it, which end in
+    // any order.
+    QRegion readyRegion() const;
     // The file's bytes, from any thread until takeResult().
     std::span<const std::uint8_t> file() const { return {file_.data(), fileSize_}; }
 
     // After run() has returned, on the thread that owns the result.
     bool failed() const { return failure_ != nullptr; }
+    // Pixels given as final while the bands ran are not those of the result: a damaged file, whose
+    // sequential decode differs below the damage from what a band there made.
+    bool changedPixelsShown() const { return !corrected_.image.isNull(); }
     struct Result {
         MemoryBlock file;
         std::size_t fileSize = 0;
@@ -82,6 +100,7 @@ private:
     // after rows were shown.
     bool runInBands();
     void decodeAgainBeside(int rowsShown);
+    void addFinalBand(const QRect& storedRows, int storedWidth, int storedHeight);
 
     MemoryBlock file_;
     std::size_t fileSize_;
@@ -94,6 +113,15 @@ private:
     QImage image_;  // over pixels_
     Orientation orientation_ = Orientation::AsStored;  // set before any row is ready
     std::atomic<int> rowsReady_{0};
+    QRect view_;
+    std::function<void()> viewReady_;
+    mutable std::mutex finalMutex_;
+    QRegion bandsFinal_;  // under the lock, in the picture's coordinates as shown
+    bool viewTold_ = false;  // likewise
+    struct Corrected {
+        MemoryBlock pixels;
+        QImage image;  // over `pixels`
+    } corrected_;  // the sequential decode's picture, when it differs from what was shown
     std::exception_ptr failure_;
 };
 

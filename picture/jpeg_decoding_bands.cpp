@@ -1,5 +1,5 @@
 // The band path of JpegDecoding::run(): the same pixel memory and image as the sequential decode,
-// filled by bands on the pool, with the rows final from the top published as they come.
+// filled by bands on the pool, the part in view first, with each band's rows published as it ends.
 
 #include "picture/jpeg_bands.h"
 #include "picture/jpeg_decoding.h"
@@ -49,6 +49,54 @@ MemoryBlock takeBlock(MemoryPool* pool, std::size_t bytes)
     return pool ? pool->takeOrAllocate(bytes) : MemoryBlock::allocate(bytes);
 }
 
+struct RowSpan {
+    int first = 0;
+    int count = 0;
+};
+
+// The stored rows that make up `shown`, a part of the picture as shown.
+RowSpan storedRowsOf(Orientation o, int storedWidth, int storedHeight, const QRect& shown)
+{
+    const bool columns = turnsRowsIntoColumns(o);
+    const QRect part = shown & QRect(0, 0, columns ? storedHeight : storedWidth, columns ? storedWidth : storedHeight);
+    if (part.isEmpty())
+        return {};
+    const bool fromEnd = o == Orientation::HalfTurn || o == Orientation::Flipped || o == Orientation::QuarterClockwise ||
+                         o == Orientation::Transversed;
+    const int first = columns ? part.left() : part.top();
+    const int count = columns ? part.width() : part.height();
+    return {fromEnd ? storedHeight - first - count : first, count};
+}
+
+// Copies `area` of `from` into `into`, images of one size and form.
+void copyArea(const QImage& from, std::uint8_t* into, const QRegion& area)
+{
+    const auto rowBytes = static_cast<std::size_t>(from.bytesPerLine());
+    const auto pixel = static_cast<std::size_t>(from.depth() / 8);
+    for (const QRect& part : area) {
+        const std::size_t left = static_cast<std::size_t>(part.left()) * pixel;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * rowBytes + left;
+            std::memcpy(into + at, from.constBits() + at, static_cast<std::size_t>(part.width()) * pixel);
+        }
+    }
+}
+
+bool sameArea(const QImage& a, const std::uint8_t* b, const QRegion& area)
+{
+    const auto rowBytes = static_cast<std::size_t>(a.bytesPerLine());
+    const auto pixel = static_cast<std::size_t>(a.depth() / 8);
+    for (const QRect& part : area) {
+        const std::size_t left = static_cast<std::size_t>(part.left()) * pixel;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * rowBytes + left;
+            if (std::memcmp(a.constBits() + at, b + at, static_cast<std::size_t>(part.width()) * pixel) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool JpegDecoding::runInBands()
@@ -89,7 +137,13 @@ bool JpegDecoding::runInBands()
     target.pixels = pixels_.data();
     target.bytes = imageBytes;
     target.stop = stop_;
-    target.publish = [&rows](const QRect& area) { rows.add(area); };
+    target.publish = [this, &rows, width = plan->width(), height = plan->height()](const QRect& area) {
+        addFinalBand(area, width, height);
+        rows.add(area);
+    };
+    const RowSpan inView = storedRowsOf(orientation_, plan->width(), plan->height(), view_);
+    target.firstRowInView = inView.first;
+    target.rowsInView = inView.count;
     target.priority = bandPriority_;
     const JpegBandOutcome outcome = plan->decode(target, *bands_);
     if (outcome == JpegBandOutcome::Decoded) {
@@ -102,20 +156,41 @@ bool JpegDecoding::runInBands()
             pool_->give(std::move(pixels_));
         return true;
     }
-    const int rowsShown = rowsReady();
-    if (rowsShown == 0) {
+    if (readyRegion().isEmpty()) {
         image_ = QImage();  // nothing read it: the sequential decode sizes its own
         return false;
     }
-    decodeAgainBeside(rowsShown);
+    decodeAgainBeside(rowsReady());
     return true;
+}
+
+void JpegDecoding::addFinalBand(const QRect& storedRows, int storedWidth, int storedHeight)
+{
+    const QRect shown = QRegion(shownAreaOfRows(orientation_, storedWidth, storedHeight, storedRows.bottom() + 1))
+                            .subtracted(shownAreaOfRows(orientation_, storedWidth, storedHeight, storedRows.top()))
+                            .boundingRect();
+    bool viewNowFinal = false;
+    {
+        const std::lock_guard lock(finalMutex_);
+        bandsFinal_ += shown;
+        viewNowFinal = !viewTold_ && !view_.isEmpty() && QRegion(view_).subtracted(bandsFinal_).isEmpty();
+        viewTold_ = viewTold_ || viewNowFinal;
+    }
+    if (viewNowFinal && viewReady_)
+        viewReady_();
+}
+
+QRegion JpegDecoding::readyRegion() const
+{
+    QRegion ready(readyArea());
+    const std::lock_guard lock(finalMutex_);
+    return ready.united(bandsFinal_);
 }
 
 void JpegDecoding::decodeAgainBeside(int rowsShown)
 {
-    // The rows shown are the sequential decode's own (those of bands that agreed, from the top), and
-    // may be painted meanwhile: the file is decoded again into memory of its own, and only the rows
-    // below them are copied over.
+    // The bands shown may be painted meanwhile: the file is decoded again into memory of its own,
+    // and only what was not shown is copied over.
     MemoryBlock copy;
     try {
         copy = takeBlock(pool_, fileSize_);
@@ -141,10 +216,14 @@ void JpegDecoding::decodeAgainBeside(int rowsShown)
     const bool alike = result.image.size() == image_.size() && result.image.format() == image_.format() &&
                        result.image.bytesPerLine() == image_.bytesPerLine();
     if (alike) {
-        const auto rowBytes = static_cast<std::size_t>(image_.bytesPerLine());
-        const std::size_t first = static_cast<std::size_t>(rowsShown) * rowBytes;
-        std::memcpy(pixels_.data() + first, result.image.constBits() + first,
-                    static_cast<std::size_t>(image_.height()) * rowBytes - first);
+        // What was not shown is copied over; what was, and differs, is the result's in its own
+        // memory, which takeResult() hands on when nobody paints from here any more.
+        const QRegion shown = readyRegion();
+        copyArea(result.image, pixels_.data(), QRegion(image_.rect()).subtracted(shown));
+        if (!sameArea(result.image, pixels_.data(), shown)) {
+            corrected_.image = std::move(result.image);
+            corrected_.pixels = std::move(result.pixels);
+        }
         rowsReady_.store(std::max(rowsAgain, rowsShown), std::memory_order_release);
     } else {
         blankUnreached(rowsShown);

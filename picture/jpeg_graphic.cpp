@@ -25,9 +25,9 @@ int JpegGraphic::height() const
 void JpegGraphic::draw(QPainter& painter, QPoint origin, const QRect& exposed)
 {
     if (onThread_) {
-        const QRect ready = onThread_->readyArea();
-        if (!ready.isEmpty())
-            paint(painter, origin, exposed & ready, onThread_->rowsSoFar());
+        // Only final pixels, whatever is exposed.
+        for (const QRect& ready : onThread_->readyRegion().intersected(exposed))
+            paint(painter, origin, ready, onThread_->rowsSoFar());
         return;
     }
     if (!decoded_) {

@@ -68,7 +68,7 @@ void Picture::loadFromFile(const std::string& path)
     if (loaded.decode) {
         // The decode running ahead is the one of the picture shown from now on.
         cache_.show(std::move(loaded.decode));
-        areaShown_ = QRect();
+        areaShown_ = QRegion();
         areaTimer_->start();
     }
 }
@@ -159,15 +159,16 @@ void Picture::draw(QPainter& painter, QPoint origin, const QRect& exposed)
         return;
     auto* jpeg = dynamic_cast<JpegGraphic*>(graphic_.get());
     if (jpeg && !jpeg->decoded() && !jpeg->decodingOnThread() && !decodesAtOnce(*jpeg)) {
-        // Stepping on from a picture still decoding: this one may be passed over as quickly, so
-        // its decode starts only once the steps pause for a frame.
+        // Stepping on from a picture whose part in view was not there yet: this one may be passed
+        // over as quickly, so its decode starts only once the steps pause for a frame.
         if (steppingOn_) {
             if (!stepTimer_->isActive())
                 stepTimer_->start();
             return;
         }
-        cache_.decodeShown(path_, *jpeg);
-        areaShown_ = QRect();
+        viewAsked_ = viewSource_ ? viewSource_() : QRect();
+        cache_.decodeShown(path_, *jpeg, viewAsked_);
+        areaShown_ = QRegion();
         areaTimer_->start();
     }
     graphic_->draw(painter, origin, exposed);
@@ -193,7 +194,7 @@ void Picture::decodeOnThread(std::function<void(std::exception_ptr)> failureNoti
         });
     });
     cache_.startThreads([this](std::exception_ptr failure) { guarded([&failure] { std::rethrow_exception(failure); }); },
-                        [this](FileDecode& decode) { shownEnded(decode); });
+                        [this](FileDecode& decode) { shownEnded(decode); }, [this] { guarded([this] { showNewArea(); }); });
 }
 
 void Picture::guarded(const std::function<void()>& event) noexcept
@@ -219,13 +220,19 @@ bool Picture::settled() const
 bool Picture::showsPixels() const
 {
     const JpegDecoding* decoding = decodingShown();
-    return decoding ? !decoding->readyArea().isEmpty() : settled();
+    return decoding ? !decoding->readyRegion().isEmpty() : settled();
 }
 
 const JpegDecoding* Picture::decodingShown() const
 {
     const auto* jpeg = dynamic_cast<const JpegGraphic*>(graphic_.get());
     return jpeg ? jpeg->decodingOnThread() : nullptr;
+}
+
+bool Picture::viewOnScreen() const
+{
+    const JpegDecoding* decoding = decodingShown();
+    return decoding && !viewAsked_.isEmpty() && QRegion(viewAsked_).subtracted(decoding->readyRegion()).isEmpty();
 }
 
 bool Picture::decodesAtOnce(const JpegGraphic& jpeg) const
@@ -249,11 +256,12 @@ void Picture::showNewArea()
         areaTimer_->stop();
         return;
     }
-    const QRect ready = decoding->readyArea();
-    const QRect fresh = QRegion(ready).subtracted(QRegion(areaShown_)).boundingRect();
+    const QRegion ready = decoding->readyRegion();
+    const QRegion fresh = ready.subtracted(areaShown_);
     areaShown_ = ready;
-    if (!fresh.isEmpty() && areaNotice_)
-        areaNotice_(fresh);
+    if (areaNotice_)
+        for (const QRect& part : fresh)
+            areaNotice_(part);
 }
 
 void Picture::shownEnded(FileDecode& decode)
@@ -262,6 +270,8 @@ void Picture::shownEnded(FileDecode& decode)
     if (!jpeg || !jpeg->decodingOnThread() || jpeg->decodingOnThread() != decode.jpegDecoding().get())
         return;
     areaTimer_->stop();
+    // Pixels shown while it decoded that the result replaces are painted again with the rest.
+    const bool changedShown = jpeg->decodingOnThread()->changedPixelsShown();
     std::exception_ptr failure;
     try {
         jpeg->finishDecodeOnThread();
@@ -271,10 +281,9 @@ void Picture::shownEnded(FileDecode& decode)
     // Complete, only the part not shown yet needs painting; a failure may change every pixel, and
     // the picture's size.
     const QRect whole(0, 0, jpeg->width(), jpeg->height());
-    if (!failure && areaNotice_) {
-        const QRect fresh = QRegion(whole).subtracted(QRegion(areaShown_)).boundingRect();
-        if (!fresh.isEmpty())
-            areaNotice_(fresh);
+    if (!failure && !changedShown && areaNotice_) {
+        for (const QRect& part : QRegion(whole).subtracted(areaShown_))
+            areaNotice_(part);
     } else if (changeNotice_) {
         changeNotice_();
     }
@@ -296,7 +305,7 @@ std::unique_ptr<Graphic> Picture::readGraphicOrFail(GraphicKind kind, ByteSource
 void Picture::replace(std::unique_ptr<Graphic> graphic, std::string path)
 {
     const bool held = stepTimer_ && stepTimer_->isActive();
-    steppingOn_ = cache_.shown() || held;
+    steppingOn_ = (cache_.shown() && !viewOnScreen()) || held;
     if (held)
         stepTimer_->start();  // from this step
     // Its decode stops at the next scanline; its memory comes back with its ending.

@@ -12,6 +12,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 class QPainter;
 class QTimer;
@@ -36,6 +37,9 @@ public:
     // Called while a decode on the decoding thread runs and when it is complete, with the part of
     // the picture newly there to show.
     void setAreaNotice(std::function<void(const QRect&)> notice) { areaNotice_ = std::move(notice); }
+    // Asked when a decode of the picture shown starts: the part of the picture (its coordinates)
+    // that the user sees, which is decoded first and shown as soon as it is final.
+    void setViewSource(std::function<QRect()> view) { viewSource_ = std::move(view); }
 
     // The file's extension picks the reader; a failure leaves the picture as it was.
     void loadFromFile(const std::string& path);
@@ -75,6 +79,8 @@ private:
     bool decodesAtOnce(const JpegGraphic& jpeg) const;
     // The decode of the graphic shown running on the decoding thread; null when none is.
     const JpegDecoding* decodingShown() const;
+    // The part in view of the decode of the graphic shown is final: the user has seen it.
+    bool viewOnScreen() const;
     void shownEnded(FileDecode& decode);
     void showNewArea();
     // Runs an event of the picture's own through the failure door.
@@ -84,12 +90,14 @@ private:
     std::string path_;  // the full path the graphic shown came from; empty for a stored record
     std::function<void()> changeNotice_;
     std::function<void(const QRect&)> areaNotice_;
-    QRect areaShown_;  // of a decode on the decoding thread
+    std::function<QRect()> viewSource_;
+    QRect viewAsked_;  // of the decode of the graphic shown
+    QRegion areaShown_;  // of a decode on the decoding thread
     std::function<void(std::exception_ptr)> failureNotice_;
     std::function<void()> settledNotice_;
     std::unique_ptr<QTimer> areaTimer_;  // shows the new part while a decode runs
     std::unique_ptr<QTimer> stepTimer_;  // holds a decode back while the user steps past pictures
-    bool steppingOn_ = false;  // the last replacement stopped a decode under way
+    bool steppingOn_ = false;  // the last replacement stopped a decode whose part in view was not there
     // Last: it goes first, and with it every ending that could still reach this picture.
     DecodeCache cache_;
 };

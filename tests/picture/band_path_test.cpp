@@ -9,14 +9,18 @@
 #include "picture/jpeg/jpeg_fixtures.h"
 #include "picture/jpeg_decoding.h"
 #include "picture/jpeg_entropy_scan.h"
+#include "picture/jpeg_graphic.h"
 #include "picture/jpeg_unit_index.h"
+#include "picture/memory_source.h"
 #include "picture/picture.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +40,14 @@ Bytes restartFile(int width, int height, int lumaH, int lumaV, int restartUnits,
     e.restartUnits = restartUnits;
     e.sample = [](int x, int y) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>((x * 7) ^ (y * 13))}; };
     return encodeJpeg(e);
+}
+
+// A photo of a unit row an interval, large enough for its part in view to be final well before the
+// rest; made once.
+const Bytes& viewPhoto()
+{
+    static const Bytes bytes = restartFile(3200, 2400, 2, 2, 200);
+    return bytes;
 }
 
 // The file with interval `index` (counted from the end when negative) changed by `change`.
@@ -80,23 +92,45 @@ protected:
         return drawn(sequential_);
     }
 
-    // Loads and paints until settled; every paint on the way shows, in the rows the decode gave
-    // as final, exactly the reference's pixels.
+    std::shared_ptr<JpegDecoding> decodingShown() const
+    {
+        const FileDecode* decode = bands_.cache().shown();
+        return decode ? decode->jpegDecoding() : nullptr;
+    }
+
+    // Loads and paints the whole picture, as an expose does, until settled; every paint on the way
+    // shows exactly the reference's pixels where the decode gave them as final, and nothing
+    // elsewhere.
     QImage bandPicture(const std::string& path, const QImage& reference)
     {
         bands_.loadFromFile(path);
         QImage shown = drawn(bands_);
         while (!bands_.settled()) {
-            const FileDecode* decode = bands_.cache().shown();
-            const std::shared_ptr<JpegDecoding> decoding = decode ? decode->jpegDecoding() : nullptr;
-            const QRect ready = decoding ? decoding->readyArea() : QRect();
+            const std::shared_ptr<JpegDecoding> decoding = decodingShown();
+            const QRegion before = decoding ? decoding->readyRegion() : QRegion();
             shown = drawn(bands_);
-            for (int y = ready.top(); y <= ready.bottom(); ++y)
-                EXPECT_EQ(std::memcmp(shown.constScanLine(y), reference.constScanLine(y), static_cast<std::size_t>(shown.bytesPerLine())), 0)
-                    << "row " << y << " shown before it was final";
+            const QRegion after = decoding ? decoding->readyRegion() : QRegion();
+            for (const QRect& part : before)
+                EXPECT_EQ(differingPixels(shown.copy(part), reference.copy(part)), 0u) << "shown before it was final";
+            if (decoding && !bands_.settled()) {
+                EXPECT_EQ(paintedPixels(shown, QRegion(shown.rect()).subtracted(after)), 0) << "painted where nothing was final";
+            }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return drawn(bands_);
+    }
+
+    // Pixels of `area` not left black.
+    static int paintedPixels(const QImage& image, const QRegion& area)
+    {
+        int painted = 0;
+        for (const QRect& part : area)
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                painted += static_cast<int>(std::count_if(row + part.left(), row + part.right() + 1,
+                                                          [](QRgb pixel) { return pixel != qRgb(0, 0, 0); }));
+            }
+        return painted;
     }
 
     std::size_t bandsRun() const { return bands_.cache().bandPool()->finished(); }
@@ -180,17 +214,23 @@ TEST_F(BandPath, ADamagedFileShowsTheSequentialDecodesPictureAndMessage)
         {"bytes after the last interval but one", withInterval(file, -2, grow)},
     };
     int named = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = folder_.write("damaged" + std::to_string(++named) + ".jpg", c.bytes);
-        const QImage reference = sequentialPicture(path);
-        const std::size_t before = bandsRun();
-        const QImage shown = bandPicture(path, reference);
-        EXPECT_GT(bandsRun(), before) << "never tried the bands";
-        EXPECT_EQ(differingPixels(shown, reference), 0u);
-        EXPECT_EQ(bandFailures_, sequentialFailures_);
-        bandFailures_.clear();
-        sequentialFailures_.clear();
+    // With the view at the top, or at the bottom: there the bands below the damage go first, and
+    // stay on screen while the file is decoded again.
+    for (const QRect view : {QRect(), QRect(0, 500, 1001, 103)}) {
+        bands_.setViewSource([view] { return view; });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(view.top());
+            const std::string path = folder_.write("damaged" + std::to_string(++named) + ".jpg", c.bytes);
+            const QImage reference = sequentialPicture(path);
+            const std::size_t before = bandsRun();
+            const QImage shown = bandPicture(path, reference);
+            EXPECT_GT(bandsRun(), before) << "never tried the bands";
+            EXPECT_EQ(differingPixels(shown, reference), 0u);
+            EXPECT_EQ(bandFailures_, sequentialFailures_);
+            bandFailures_.clear();
+            sequentialFailures_.clear();
+        }
     }
 }
 
@@ -256,6 +296,149 @@ TEST_F(BandPath, ALoadWhileBandsDecodeShowsNothingOfThem)
         EXPECT_TRUE(closeColour(drawn(bands_).pixelColor(400, 599), Qt::blue));
         ASSERT_TRUE(waitFor([&] { return bands_.cache().idle(); }));
     }
+    EXPECT_TRUE(bandFailures_.empty());
+}
+
+}  // namespace
+}  // namespace vizorel::test
+
+namespace vizorel::test {
+namespace {
+
+TEST_F(BandPath, ThePartInViewIsFinalFirstAndExact)
+{
+    // A view of a unit row in the middle of the picture, away from its left edge.
+    const std::string path = folder_.write("view.jpg", viewPhoto());
+    const QImage reference = sequentialPicture(path);
+    const QRect view(300, 1200, 1200, 16);
+    bands_.setViewSource([view] { return view; });
+    // What was final, and what a paint of the view showed, when the view was first told final.
+    QRegion final;
+    QImage viewShown;
+    bands_.setAreaNotice([&](const QRect&) {
+        const std::shared_ptr<JpegDecoding> decoding = decodingShown();
+        if (!decoding || !final.isEmpty() || !QRegion(view).subtracted(decoding->readyRegion()).isEmpty())
+            return;
+        final = decoding->readyRegion();
+        viewShown = QImage(view.size(), QImage::Format_RGB32);
+        viewShown.fill(Qt::black);
+        QPainter painter(&viewShown);
+        bands_.draw(painter, -view.topLeft(), view);
+    });
+    const std::size_t before = bandsRun();
+    bands_.loadFromFile(path);
+    drawn(bands_);
+    const std::shared_ptr<JpegDecoding> decoding = decodingShown();
+    ASSERT_TRUE(decoding);
+    EXPECT_EQ(decoding->viewFirst(), view) << "the decode was not told the view";
+    while (!bands_.settled())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_GT(bandsRun(), before) << "decoded the sequential way";
+    EXPECT_EQ(differingPixels(drawn(bands_), reference), 0u);
+    ASSERT_FALSE(final.isEmpty()) << "the view was never told final before the picture was complete";
+    EXPECT_EQ(differingPixels(viewShown, reference.copy(view)), 0u);
+}
+
+// On the decoding side, the moment the view is final: the bands farthest from it have not ended.
+TEST_F(BandPath, TheBandsInViewEndBeforeTheRest)
+{
+    const Bytes& bytes = viewPhoto();
+    const QRect view(0, 1200, 1600, 200);
+    BandPool pool(2);
+    MemoryBlock file = MemoryBlock::allocate(bytes.size());
+    std::memcpy(file.data(), bytes.data(), bytes.size());
+    JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
+    decoding.useBands(&pool, BandPriority::Shown);
+    QRegion finalWhenTold;
+    int told = 0;
+    decoding.showFirst(view, [&] {
+        ++told;
+        finalWhenTold = decoding.readyRegion();
+    });
+    decoding.run();
+    EXPECT_GT(pool.finished(), 0u) << "decoded the sequential way";
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(QRegion(view).subtracted(finalWhenTold).isEmpty());
+    EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 0))) << "the top came before the view";
+    EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 2399))) << "the bottom came before the view";
+}
+
+TEST_F(BandPath, TheOwnersThreadIsToldOnceAndAtOnceWhenTheViewIsFinal)
+{
+    const Bytes& bytes = viewPhoto();
+    const QRect view(0, 1600, 1600, 16);
+    MemoryPool memory;
+    MemorySource source(bytes);
+    const std::unique_ptr<Graphic> graphic = readGraphic(GraphicKind::Jpeg, source, memory);
+    auto& jpeg = dynamic_cast<JpegGraphic&>(*graphic);
+    std::shared_ptr<JpegDecoding> decoding;
+    int told = 0;
+    QRegion finalWhenTold;
+    bool ended = false;
+    DecodeCache cache([] { return std::size_t{0}; });
+    cache.startThreads([](const std::exception_ptr&) {}, [&](FileDecode&) { ended = true; }, [&] {
+        ++told;
+        if (!ended)
+            finalWhenTold = decoding->readyRegion();
+    });
+    cache.decodeShown("/view.jpg", jpeg, view);
+    decoding = cache.shown()->jpegDecoding();
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    jpeg.finishDecodeOnThread();
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(QRegion(view).subtracted(finalWhenTold).isEmpty());
+}
+
+// A step from a picture still decoding holds the next decode back for a frame, unless the part in
+// view of the picture left was already on screen: then the user is not passing pictures faster
+// than they show, and the next starts at its first paint.
+TEST_F(BandPath, AStepFromAPictureWhoseViewWasShownStartsTheNextDecodeAtOnce)
+{
+    const std::string slow = folder_.write("slow.jpg", slowJpeg(4000));  // decodes from the top, slowly
+    const std::string next = folder_.write("next.jpg", restartFile(1001, 603, 2, 2, 63));
+    const struct {
+        QRect view;
+        bool startsAtOnce;
+    } cases[] = {{QRect(0, 0, 800, 16), true}, {QRect(0, 3900, 800, 100), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view.top());
+        sequential_.setViewSource([&c] { return c.view; });
+        sequential_.loadFromFile(slow);
+        drawn(sequential_);
+        if (c.startsAtOnce) {
+            ASSERT_TRUE(waitFor([&] {
+                const FileDecode* decode = sequential_.cache().shown();
+                const std::shared_ptr<JpegDecoding> decoding = decode ? decode->jpegDecoding() : nullptr;
+                return decoding && QRegion(c.view).subtracted(decoding->readyRegion()).isEmpty();
+            }));
+        }
+        ASSERT_FALSE(sequential_.settled());
+        sequential_.loadFromFile(next);
+        drawn(sequential_);
+        EXPECT_EQ(sequential_.cache().shown() != nullptr, c.startsAtOnce);
+        ASSERT_TRUE(waitFor([&] {
+            drawn(sequential_);
+            return sequential_.settled() && sequential_.cache().idle();
+        }));
+    }
+}
+
+TEST_F(BandPath, AStoppedPictureEndsEveryBandAndGivesBackItsMemory)
+{
+    const std::string large = folder_.write("large.jpg", restartFile(3000, 2000, 2, 2, 47));
+    const std::string blue = writeJpeg(folder_.file("blue.jpg"), 800, 600, Qt::blue);
+    bands_.setViewSource([] { return QRect(0, 900, 1200, 800); });
+    bands_.loadFromFile(large);
+    drawn(bands_);
+    ASSERT_TRUE(waitFor([&] { return bands_.showsPixels(); }));
+    bands_.loadFromFile(blue);
+    ASSERT_TRUE(waitFor([&] {
+        drawn(bands_);  // the decode of a picture stepped to starts at a paint
+        return bands_.settled() && bands_.cache().idle();
+    }));
+    EXPECT_EQ(bands_.cache().bandPool()->waiting(), 0u);
+    // Its pixels are kept for the next picture of the size.
+    EXPECT_GE(bands_.cache().pool().keptBytes(), std::size_t{3000 * 3} * 2000);
     EXPECT_TRUE(bandFailures_.empty());
 }
 

@@ -494,6 +494,43 @@ TEST(JpegBandCut, BandsAreWholeIntervalsCoveringThePictureOnce)
     }
 }
 
+TEST(JpegBandCut, TheRowsInViewAreSharedByEveryThreadThenTheRestGoesOutwards)
+{
+    struct Case {
+        const char* what;
+        int interval;  // units; a row holds 3
+        int threads, firstRowInView, rowsInView;
+        std::vector<int> firstRows;  // in the order handed out
+    };
+    // 13 unit rows of 16 pixel rows; the usual band is 13 rows over two bands a thread.
+    const Case cases[] = {
+        {"a row a band in view, then nearest first", 3, 4, 64, 64, {4, 5, 6, 7, 2, 8, 0, 10, 12}},
+        {"bands in view of whole intervals", 6, 4, 64, 64, {4, 6, 2, 8, 0, 10, 12}},
+        {"a view partly below the picture", 3, 2, 180, 100, {11, 12, 7, 3, 0}},
+        {"a view rows into a unit row", 3, 4, 70, 20, {4, 5, 2, 6, 0, 8, 10, 12}},
+        {"a view outside the picture: from the top", 3, 4, 300, 50, {0, 2, 4, 6, 8, 10, 12}},
+        {"one thread: one band", 3, 1, 64, 64, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bands = JpegBands::plan(restartJpeg(48, 200, 2, 2, c.interval), JpegOutput::TrueColour);
+        ASSERT_TRUE(bands);
+        auto cut = bands->bands(c.threads, 0, c.firstRowInView, c.rowsInView);
+        std::vector<int> firstRows;
+        for (const auto& band : cut)
+            firstRows.push_back(band.firstRow);
+        EXPECT_EQ(firstRows, c.firstRows);
+        std::sort(cut.begin(), cut.end(), [](const auto& a, const auto& b) { return a.firstRow < b.firstRow; });
+        int next = 0;
+        for (const auto& band : cut) {
+            EXPECT_EQ(band.firstRow, next);
+            EXPECT_GT(band.endRow, band.firstRow);
+            next = band.endRow;
+        }
+        EXPECT_EQ(next, 13);
+    }
+}
+
 TEST_F(JpegBandDecode, AStopEndsEveryBand)
 {
     const Bytes bytes = restartJpeg(64, 320, 2, 2, 4);  // 20 unit rows
