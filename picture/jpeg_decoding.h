@@ -41,6 +41,11 @@ public:
         bandPriority_ = priority;
     }
 
+    // VIEW SEAM: the part of the picture as shown that is in view as the decode starts; empty for
+    // the top rows of a default window. A progressive file's decode makes the rows holding it final
+    // first.
+    void setView(const QRect& view) { view_ = view; }
+
     // Decodes, once; never raises. A failure is kept for takeResult(), and the rows the decode did
     // not reach are then white. A decode that stopped has no result to show.
     void run();
@@ -91,6 +96,7 @@ private:
     MemoryPool* pool_;
     BandPool* bands_ = nullptr;
     BandPriority bandPriority_ = BandPriority::Shown;
+    QRect view_;  // VIEW SEAM
     QImage image_;  // over pixels_
     Orientation orientation_ = Orientation::AsStored;  // set before any row is ready
     std::atomic<int> rowsReady_{0};
