@@ -257,6 +257,7 @@ struct RowsAhead {
     std::span<const std::uint8_t> file;
     DecodeSettings settings;
     RowTarget target;  // its end: the rows to write
+    JDIMENSION rows = 0;  // that end, until the target is known
     JDIMENSION decodedRows = 0;  // the height the picture is shortened to
     long memory = 0;  // for its coefficients
     JDIMENSION width = 0;  // the output the whole decode has, which this one must match
@@ -440,7 +441,7 @@ void JpegDecoding::decode()
             ahead.components = info.output_components;
             ahead.cmyk = fourComponents;
             info.buffered_image = TRUE;
-            ahead.target.end = static_cast<JDIMENSION>(rowsInView);
+            ahead.rows = static_cast<JDIMENSION>(rowsInView);
         }
     }
     const bool viewFirst = ahead.decodedRows > 0;
@@ -464,9 +465,8 @@ void JpegDecoding::decode()
     try {
         const RowTarget target{firstRow, rowBytes, &rowsReady_, stop_, orientation_, layout.bytesPerPixel, colour.get()};
         if (viewFirst) {
-            const JDIMENSION end = ahead.target.end;
             ahead.target = target;
-            ahead.target.end = end;
+            ahead.target.end = ahead.rows;
             ahead.target.storedHeight = info.output_height;
             decodeViewFirst(jpeg, ahead, *bands_, bandPriority_);
         } else {

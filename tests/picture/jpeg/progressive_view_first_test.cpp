@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -50,9 +51,10 @@ Decoded decode(const Bytes& bytes, BandPool* pool = nullptr, QRect view = {})
     return decoded;
 }
 
+// Large enough that the whole decode's scans take longer than the pool takes to begin a job.
 struct Photo {
-    int width = 301;
-    int height = 413;
+    int width = 901;
+    int height = 1203;
     int lumaH = 2;
     int lumaV = 2;
     int orientation = 1;
@@ -95,6 +97,16 @@ protected:
         if (BandPool::defaultThreadCount() < 2)
             GTEST_SKIP() << "one core: a progressive file decodes the sequential way";
     }
+    // Whether the decodes since `before` gave the pool a job; one that was taken back before it
+    // began (a small picture's scans may all be read first) still ends, at once.
+    bool gaveAJob(std::size_t before) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pool_.finished() == before && pool_.waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return pool_.finished() + pool_.waiting() > before;
+    }
+
     BandPool pool_{2};
 };
 
@@ -107,25 +119,25 @@ TEST_F(ProgressiveViewFirst, GivesExactlyTheSequentialDecodesPixels)
         bool ahead;  // the rows in view are few enough to come first
     };
     const Case cases[] = {
-        {"4:2:0, 37 rows", {}, {0, 0, 301, 37}, true},
-        {"4:2:0, rows ending on a unit row", {}, {0, 0, 301, 32}, true},
-        {"4:2:2, rows ending on a unit row", {302, 400, 2, 1}, {0, 0, 302, 48}, true},
-        {"4:4:4", {255, 333, 1, 1}, {0, 0, 255, 21}, true},
-        {"4:4:0", {257, 350, 1, 2}, {0, 0, 257, 33}, true},
-        {"one row", {}, {0, 0, 301, 1}, true},
+        {"4:2:0, 37 rows", {}, {0, 0, 901, 37}, true},
+        {"4:2:0, rows ending on a unit row", {}, {0, 0, 901, 32}, true},
+        {"4:2:2, rows ending on a unit row", {902, 1200, 2, 1}, {0, 0, 902, 48}, true},
+        {"4:4:4", {855, 1133, 1, 1}, {0, 0, 855, 21}, true},
+        {"4:4:0", {857, 1150, 1, 2}, {0, 0, 857, 33}, true},
+        {"one row", {}, {0, 0, 901, 1}, true},
         {"part of the rows' columns", {}, {100, 10, 17, 30}, true},
         {"a view larger than the picture", {}, {-40, -40, 5000, 100}, true},
-        {"the default window's top rows", {500, 1500, 2, 2}, {}, true},
-        {"block smoothing", {.coarseLuma = true}, {0, 0, 301, 40}, true},
-        {"restart markers", {.restartUnits = 5}, {0, 0, 301, 40}, true},
-        {"CMYK", {.lumaH = 1, .lumaV = 1, .space = Encoding::Space::Cmyk}, {0, 0, 301, 40}, true},
-        {"half turned, the view at the bottom", {.orientation = 3}, {0, 383, 301, 30}, true},
-        {"a quarter turned, the view at the right", {.orientation = 6}, {388, 0, 25, 301}, true},
-        {"a quarter turned, the view the last column", {.orientation = 6}, {412, 0, 1, 301}, true},
-        {"a quarter turned, the view at the top", {.orientation = 6}, {0, 0, 413, 60}, false},
-        {"the view low in the picture", {}, {0, 300, 301, 30}, false},
-        {"one column", {}, {150, 0, 1, 413}, false},
-        {"greyscale, decoded to a palette", {.space = Encoding::Space::Grey}, {0, 0, 301, 40}, false},
+        {"the default window's top rows", {900, 1500, 2, 2}, {}, true},
+        {"block smoothing", {.coarseLuma = true}, {0, 0, 901, 40}, true},
+        {"restart markers", {.restartUnits = 5}, {0, 0, 901, 40}, true},
+        {"CMYK", {.lumaH = 1, .lumaV = 1, .space = Encoding::Space::Cmyk}, {0, 0, 901, 40}, true},
+        {"half turned, the view at the bottom", {.orientation = 3}, {0, 1173, 901, 30}, true},
+        {"a quarter turned, the view at the right", {.orientation = 6}, {1178, 0, 25, 901}, true},
+        {"a quarter turned, the view the last column", {.orientation = 6}, {1202, 0, 1, 901}, true},
+        {"a quarter turned, the view at the top", {.orientation = 6}, {0, 0, 1203, 60}, false},
+        {"the view low in the picture", {}, {0, 900, 901, 30}, false},
+        {"one column", {}, {450, 0, 1, 1203}, false},
+        {"greyscale, decoded to a palette", {.space = Encoding::Space::Grey}, {0, 0, 901, 40}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +146,10 @@ TEST_F(ProgressiveViewFirst, GivesExactlyTheSequentialDecodesPixels)
         ASSERT_FALSE(reference.image.isNull());
         const std::size_t before = pool_.finished();
         const Decoded shown = decode(bytes, &pool_, c.view);
-        EXPECT_EQ(pool_.finished() - before, c.ahead ? 1u : 0u);
+        if (c.ahead)
+            EXPECT_TRUE(gaveAJob(before));
+        else
+            EXPECT_EQ(pool_.finished() + pool_.waiting(), before);
         EXPECT_EQ(differingPixels(shown.image, reference.image), 0u);
         EXPECT_EQ(shown.failure, reference.failure);
     }
@@ -177,7 +192,7 @@ TEST_F(ProgressiveViewFirst, ADamagedFileShowsTheSequentialDecodesPictureAndMess
         SCOPED_TRACE(c.what);
         const Decoded reference = decode(c.bytes);
         EXPECT_EQ(reference.failure, c.failure);
-        const Decoded shown = decode(c.bytes, &pool_, {0, 0, 301, 40});
+        const Decoded shown = decode(c.bytes, &pool_, {0, 0, 901, 40});
         EXPECT_EQ(shown.failure, reference.failure);
         EXPECT_EQ(shown.image.isNull(), reference.image.isNull());
         EXPECT_EQ(differingPixels(shown.image, reference.image), 0u);
