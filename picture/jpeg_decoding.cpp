@@ -4,6 +4,7 @@
 #include "picture/exif_orientation.h"
 #include "picture/jpeg_decompression.h"
 #include "picture/picture_memory_limit.h"
+#include "picture/progressive_view_first.h"
 #include "picture/memory_pool.h"
 #include "platform/failure.h"
 
@@ -73,15 +74,23 @@ struct RowTarget {
     Orientation orientation = Orientation::AsStored;
     int bytesPerPixel = 3;
     const ColourTransform* colour = nullptr;  // from the picture's profile to the screen's
+    JDIMENSION end = 0;           // the stored row to stop before; the decode's last when 0
+    JDIMENSION storedHeight = 0;  // the picture's, where the decode's is shortened; the decode's when 0
 };
+
+JDIMENSION endOf(const jpeg_decompress_struct& info, const RowTarget& target)
+{
+    return target.end ? std::min(target.end, info.output_height) : info.output_height;
+}
 
 // The loops of jpeg_read_scanlines; they run under JpegDecompression::guarded, so they hold nothing
 // with a destructor. Each returns early when a stop is asked for.
 void readRows(jpeg_decompress_struct& info, const RowTarget& target)
 {
     JSAMPROW rows[8];
-    while (info.output_scanline < info.output_height && !stopped(target.stop)) {
-        const JDIMENSION count = std::min<JDIMENSION>(8, info.output_height - info.output_scanline);
+    const JDIMENSION end = endOf(info, target);
+    while (info.output_scanline < end && !stopped(target.stop)) {
+        const JDIMENSION count = std::min<JDIMENSION>(8, end - info.output_scanline);
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = target.firstRow + (info.output_scanline + i) * target.rowBytes;
         jpeg_read_scanlines(&info, rows, count);
@@ -180,7 +189,8 @@ std::uint8_t* shownRowOf(const RowTarget& target, JDIMENSION y, JDIMENSION heigh
 void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool cmyk)
 {
     const JDIMENSION width = info.output_width;
-    const JDIMENSION height = info.output_height;
+    const JDIMENSION height = target.storedHeight ? target.storedHeight : info.output_height;
+    const JDIMENSION end = endOf(info, target);
     const bool columns = turnsRowsIntoColumns(target.orientation);
     const bool mirrored = target.orientation == Orientation::Mirrored || target.orientation == Orientation::HalfTurn;
     const auto common = reinterpret_cast<j_common_ptr>(&info);
@@ -190,9 +200,9 @@ void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool 
     JSAMPARRAY batch = columns ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * static_cast<JDIMENSION>(target.bytesPerPixel) + 4, batchRows)
                                : nullptr;
     JSAMPROW placed[batchRows];
-    while (info.output_scanline < height && !stopped(target.stop)) {
+    while (info.output_scanline < end && !stopped(target.stop)) {
         const JDIMENSION first = info.output_scanline;
-        const JDIMENSION count = std::min(batchRows, height - first);
+        const JDIMENSION count = std::min(batchRows, end - first);
         for (JDIMENSION i = 0; i < count; ++i)
             placed[i] = columns ? batch[i] : shownRowOf(target, first + i, height);
         JSAMPROW* into = cmyk ? decoded : placed;
@@ -222,6 +232,91 @@ void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool 
         }
         target.ready->store(static_cast<int>(info.output_scanline), std::memory_order_release);
     }
+}
+
+// Either loop, as the picture's form wants.
+void readRowsInto(jpeg_decompress_struct& info, const RowTarget& target, bool cmyk)
+{
+    if (cmyk || target.orientation != Orientation::AsStored || target.colour)
+        readPlacedRows(info, target, cmyk);
+    else
+        readRows(info, target);
+}
+
+// Decodes stored rows up to `end` into one row nobody sees: someone else wrote them.
+void passOver(jpeg_decompress_struct& info, JDIMENSION end, const std::atomic<bool>* stop)
+{
+    const JDIMENSION rowSize = info.output_width * static_cast<JDIMENSION>(info.output_components);
+    JSAMPARRAY scratch = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, rowSize, 1);
+    while (info.output_scanline < end && !stopped(stop))
+        jpeg_read_scanlines(&info, scratch, 1);
+}
+
+// What the decode of a progressive file's top rows, on a core of its own, is given.
+struct RowsAhead {
+    std::span<const std::uint8_t> file;
+    DecodeSettings settings;
+    RowTarget target;  // its end: the rows to write
+    JDIMENSION rows = 0;  // that end, until the target is known
+    JDIMENSION decodedRows = 0;  // the height the picture is shortened to
+    long memory = 0;  // for its coefficients
+    JDIMENSION width = 0;  // the output the whole decode has, which this one must match
+    int components = 0;
+    bool cmyk = false;
+    const std::function<void()>* viewReady = nullptr;  // once the rows to write are final
+};
+
+// Runs on the band pool and never raises: what it did not write, the whole decode writes.
+void decodeRowsAhead(const RowsAhead& ahead) noexcept
+{
+    try {
+        JpegDecompression jpeg(ahead.file);
+        jpeg.stopWhen(ahead.target.stop);
+        jpeg.offerWholeFile();
+        jpeg_decompress_struct& info = jpeg.info();
+        jpeg.guarded([&info, &ahead] {
+            jpeg_read_header(&info, TRUE);
+            ahead.settings.applyTo(info);
+            shortenPicture(info, ahead.decodedRows);
+            info.buffered_image = TRUE;
+            info.mem->max_memory_to_use = ahead.memory;
+            jpeg_calc_output_dimensions(&info);
+        });
+        if (info.output_width != ahead.width || info.output_components != ahead.components)
+            return;
+        jpeg.guarded([&info, &ahead] {
+            jpeg_start_decompress(&info);
+            readScansAhead(info);
+            jpeg_start_output(&info, info.input_scan_number);
+            readRowsInto(info, ahead.target, ahead.cmyk);
+        });
+        if (info.output_scanline >= ahead.target.end && !stopped(ahead.target.stop) && ahead.viewReady && *ahead.viewReady)
+            (*ahead.viewReady)();
+    } catch (...) {
+        // A stop, or a file this decode reads otherwise than the whole one: that one tells.
+    }
+}
+
+// A progressive file: while this decode reads every scan, the top rows come from a decode of their
+// own on the band pool, published as they come; this one then writes the rows below them.
+void decodeViewFirst(JpegDecompression& jpeg, const RowsAhead& ahead, BandPool& pool, BandPriority priority)
+{
+    jpeg_decompress_struct& info = jpeg.info();
+    {
+        AheadJob job(pool, priority, [&ahead] { decodeRowsAhead(ahead); });
+        jpeg.guarded([&info] { readAllScans(info); });
+    }
+    const RowTarget& target = ahead.target;
+    const auto written = static_cast<JDIMENSION>(target.ready->load(std::memory_order_acquire));
+    RowTarget rest = target;
+    rest.end = 0;
+    jpeg.guarded([&info, &rest, &ahead, written] {
+        jpeg_start_output(&info, info.input_scan_number);
+        passOver(info, written, rest.stop);
+        readRowsInto(info, rest, ahead.cmyk);
+        if (!stopped(rest.stop))
+            jpeg_finish_output(&info);
+    });
 }
 
 // Raised past libjpeg's frames when a stop was asked for; never reaches the decode's owner.
@@ -339,6 +434,28 @@ void JpegDecoding::decode()
                                              : info.saw_Adobe_marker ? SourcePixels::InvertedCmyk
                                                                      : SourcePixels::Cmyk);
 
+    // A progressive file's rows in view: the stored rows that hold them come first when they are few.
+    RowsAhead ahead{};
+    if (bands_ && bands_->threadCount() > 1 && info.progressive_mode && !indexed) {
+        const int rowsInView = storedRowsHolding(orientation_, static_cast<int>(info.output_width), static_cast<int>(info.output_height), view_);
+        const JDIMENSION decoded = rowsToDecodeAhead(info, static_cast<JDIMENSION>(rowsInView));
+        const std::size_t spare = static_cast<std::size_t>(info.mem->max_memory_to_use);
+        const std::size_t whole = coefficientBytes(info, info.output_height);
+        const std::size_t part = coefficientBytes(info, decoded);
+        if (decoded > 0 && whole < spare && part <= spare - whole) {
+            ahead.file = file();
+            ahead.settings = DecodeSettings::of(info);
+            ahead.decodedRows = decoded;
+            ahead.memory = static_cast<long>(spare - whole);
+            ahead.width = info.output_width;
+            ahead.components = info.output_components;
+            ahead.cmyk = fourComponents;
+            info.buffered_image = TRUE;
+            ahead.rows = static_cast<JDIMENSION>(rowsInView);
+        }
+    }
+    const bool viewFirst = ahead.decodedRows > 0;
+
     jpeg.guarded([&info] { jpeg_start_decompress(&info); });
     std::uint8_t* firstRow = pixels_.data();
     image_ = QImage(firstRow, static_cast<int>(shownWidth), static_cast<int>(shownHeight),
@@ -357,18 +474,29 @@ void JpegDecoding::decode()
 
     try {
         const RowTarget target{firstRow, rowBytes, &rowsReady_, stop_, orientation_, layout.bytesPerPixel, colour.get()};
-        if (fourComponents || orientation_ != Orientation::AsStored || colour)
-            jpeg.guarded([&info, &target, fourComponents] { readPlacedRows(info, target, fourComponents); });
-        else
-            jpeg.guarded([&info, &target] { readRows(info, target); });
+        if (viewFirst) {
+            ahead.target = target;
+            ahead.target.end = ahead.rows;
+            ahead.target.storedHeight = info.output_height;
+            ahead.viewReady = &viewReady_;
+            decodeViewFirst(jpeg, ahead, *bands_, bandPriority_);
+        } else {
+            jpeg.guarded([&info, &target, fourComponents] { readRowsInto(info, target, fourComponents); });
+        }
         if (stopped(stop_))
             throw Stopped();
         jpeg.guarded([&info] { jpeg_finish_decompress(&info); });
     } catch (const Stopped&) {
         throw;
     } catch (...) {
-        if (!stopped(stop_))
-            blankUnreached(static_cast<int>(info.output_scanline));
+        if (stopped(stop_))
+            throw;
+        // Scans that fail before any row is shown leave no picture, as when the decode reads them
+        // before it sizes one.
+        if (viewFirst && rowsReady() == 0)
+            image_ = QImage();
+        else
+            blankUnreached(std::max(static_cast<int>(info.output_scanline), rowsReady()));
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #include "picture/jpeg/jpeg_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +58,7 @@ Bytes encodeJpeg(const Encoding& e)
     using Space = Encoding::Space;
     const int components = e.space == Space::Grey ? 1 : e.space == Space::Rgb ? 3 : 4;
     const J_COLOR_SPACE space = e.space == Space::Grey ? JCS_GRAYSCALE : e.space == Space::Rgb ? JCS_RGB : JCS_CMYK;
+    std::vector<jpeg_scan_info> script;  // alive until the compression ends
     return compress(
         e.width, e.height, components, space,
         [&](jpeg_compress_struct& info) {
@@ -77,6 +79,15 @@ Bytes encodeJpeg(const Encoding& e)
             info.optimize_coding = e.optimizeCoding ? TRUE : FALSE;
             if (e.progressive)
                 jpeg_simple_progression(&info);
+            if (e.progressive && e.coarseLuma) {
+                const auto last = [](const jpeg_scan_info& scan) {
+                    return scan.comps_in_scan == 1 && scan.component_index[0] == 0 && scan.Ss > 0 && scan.Ah == 1;
+                };
+                script.assign(info.scan_info, info.scan_info + info.num_scans);
+                script.erase(std::remove_if(script.begin(), script.end(), last), script.end());
+                info.scan_info = script.data();
+                info.num_scans = static_cast<int>(script.size());
+            }
         },
         [&](jpeg_compress_struct& info) {
             for (const auto& [code, payload] : e.markers)

@@ -24,6 +24,7 @@ struct Encoding {
     enum class Space { Grey, Rgb, Cmyk, Ycck } space = Space::Rgb;
     bool adobeMarker = true;  // only for CMYK and YCCK
     bool progressive = false;
+    bool coarseLuma = false;  // progressive, the luma's last refinement left out: the decoder then smooths its blocks
     bool fullChroma = false;  // 4:4:4 instead of the default 4:2:0
     int lumaH = 0;            // when not 0, the first component's sampling factors (the others' are 1)
     int lumaV = 0;
