@@ -208,8 +208,13 @@ TEST_F(ProgressiveViewFirst, TheRowsGivenAsFinalBeforeTheEndAreFinal)
     std::memcpy(file.data(), bytes.data(), bytes.size());
     JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
     decoding.useBands(&pool_, BandPriority::Shown);
-    decoding.showFirst({0, 0, 1200, 100}, {});
     std::atomic<bool> ended{false};
+    std::atomic<int> told{0};
+    std::atomic<int> rowsWhenTold{0};
+    decoding.showFirst({0, 0, 1200, 100}, [&] {
+        rowsWhenTold.store(decoding.rowsReady());
+        told.fetch_add(1);
+    });
     std::thread worker([&] {
         decoding.run();
         ended.store(true);
@@ -228,6 +233,8 @@ TEST_F(ProgressiveViewFirst, TheRowsGivenAsFinalBeforeTheEndAreFinal)
     }
     worker.join();
     EXPECT_GE(seen, 100) << "no rows in view were final before the whole";
+    EXPECT_EQ(told.load(), 1) << "the owner is told once that the rows in view are final";
+    EXPECT_GE(rowsWhenTold.load(), 100);
     EXPECT_EQ(differingPixels(decoding.takeResult().image, reference), 0u);
 }
 
