@@ -101,12 +101,11 @@ VIZOREL_SSSE3 void gatherVector(const std::uint8_t* const* from, int count, int 
     const int whole = columns & ~3;
     for (int p = 0; p < places; p += 4) {
         const std::size_t out = static_cast<std::size_t>(p) * 3;
-        // The next tile's pixels of these rows, from wherever the rows' decode left them.
-        const std::size_t next = static_cast<std::size_t>(x0 + 2 * tileColumns) * 3;
-        for (int row = p; row < p + 4; ++row) {
-            _mm_prefetch(reinterpret_cast<const char*>(from[row] + next), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(from[row] + next + 47), _MM_HINT_T0);
-        }
+        // These rows' pixels two tiles on, from wherever the rows' decode left them: the end of
+        // each tile's run of a row, as a line holds at least one such end.
+        const std::size_t ahead = static_cast<std::size_t>(x0 + 3 * tileColumns) * 3 - 1;
+        for (int row = p; row < p + 4; ++row)
+            _mm_prefetch(reinterpret_cast<const char*>(from[row] + ahead), _MM_HINT_T0);
         for (int k = 0; k < whole; k += 4) {
             const std::size_t in = static_cast<std::size_t>(x0 + k) * 3;
             const __m128i a0 = widened(from[p] + in), a1 = widened(from[p + 1] + in);
