@@ -261,21 +261,7 @@ void JpegDecoding::blankUnreached(int storedRows)
                                                [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
         fill = lightest == palette.end() ? 0 : static_cast<int>(lightest - palette.begin());
     }
-    const auto rowBytes = static_cast<std::size_t>(image_.bytesPerLine());
-    const QRect reached = readyAreaOf(storedRows);
-    const int bytesPerPixel = image_.depth() / 8;
-    for (int y = 0; y < image_.height(); ++y) {
-        std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * rowBytes;
-        if (y < reached.top() || y > reached.bottom()) {
-            std::memset(row, fill, rowBytes);
-            continue;
-        }
-        // Reached columns of a turned picture: the rest of the row either side of them.
-        const auto pixel = static_cast<std::size_t>(bytesPerPixel);
-        const auto right = static_cast<std::size_t>(reached.right()) + 1;
-        std::memset(row, fill, static_cast<std::size_t>(reached.left()) * pixel);
-        std::memset(row + right * pixel, fill, (static_cast<std::size_t>(image_.width()) - right) * pixel);
-    }
+    forEachUnreached(storedRows, [this, fill](std::size_t offset, std::size_t bytes) { std::memset(pixels_.data() + offset, fill, bytes); });
 }
 
 }  // namespace vizorel

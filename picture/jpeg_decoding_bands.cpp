@@ -77,8 +77,9 @@ bool JpegDecoding::runInBands()
         return false;
     if (plan->format() == QImage::Format_Indexed8)
         image_.setColorTable(plan->palette());
+    orientation_ = plan->orientation();
 
-    FinalRows rows(plan->height(), rowsReady_);
+    FinalRows rows(plan->storedHeight(), rowsReady_);
     JpegBandTarget target;
     target.pixels = pixels_.data();
     target.bytes = imageBytes;
@@ -87,7 +88,7 @@ bool JpegDecoding::runInBands()
     target.priority = bandPriority_;
     const JpegBandOutcome outcome = plan->decode(target, *bands_);
     if (outcome == JpegBandOutcome::Decoded) {
-        rowsReady_.store(plan->height(), std::memory_order_release);
+        rowsReady_.store(plan->storedHeight(), std::memory_order_release);
         return true;
     }
     if (outcome == JpegBandOutcome::Stopped || stopAsked(stop_)) {
@@ -99,6 +100,7 @@ bool JpegDecoding::runInBands()
     const int rowsShown = rowsReady();
     if (rowsShown == 0) {
         image_ = QImage();  // nothing read it: the sequential decode sizes its own
+        orientation_ = Orientation::AsStored;
         return false;
     }
     decodeAgainBeside(rowsShown);
@@ -135,10 +137,10 @@ void JpegDecoding::decodeAgainBeside(int rowsShown)
     const bool alike = result.image.size() == image_.size() && result.image.format() == image_.format() &&
                        result.image.bytesPerLine() == image_.bytesPerLine();
     if (alike) {
-        const auto rowBytes = static_cast<std::size_t>(image_.bytesPerLine());
-        const std::size_t first = static_cast<std::size_t>(rowsShown) * rowBytes;
-        std::memcpy(pixels_.data() + first, result.image.constBits() + first,
-                    static_cast<std::size_t>(image_.height()) * rowBytes - first);
+        const std::uint8_t* again = result.image.constBits();
+        forEachUnreached(rowsShown, [this, again](std::size_t offset, std::size_t bytes) {
+            std::memcpy(pixels_.data() + offset, again + offset, bytes);
+        });
         rowsReady_.store(std::max(rowsAgain, rowsShown), std::memory_order_release);
     } else {
         blankUnreached(rowsShown);
