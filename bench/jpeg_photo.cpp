@@ -139,9 +139,10 @@ Photo photo24mp(bool progressive, PhotoTag tag)
                     tag, 0);
 }
 
-Photo photo24mpWithRestarts()
+Photo photo24mpWithRestarts(PhotoTag tag)
 {
-    return madeOnce("vizorel-bench-24mp-restarts.jpg", false, PhotoTag::None, 1);
+    const char* tagName = tag == PhotoTag::Portrait ? "-portrait" : tag == PhotoTag::AdobeRgb ? "-adobe" : "";
+    return madeOnce(std::string("vizorel-bench-24mp-restarts") + tagName + ".jpg", false, tag, 1);
 }
 
 }  // namespace vizorel::bench

@@ -21,7 +21,7 @@ enum class PhotoTag { None, Portrait, AdobeRgb };
 // and reused while the file is there. The size is the picture's as shown.
 Photo photo24mp(bool progressive, PhotoTag tag = PhotoTag::None);
 // The same baseline photo with a restart marker after every unit row, as many cameras write it.
-Photo photo24mpWithRestarts();
+Photo photo24mpWithRestarts(PhotoTag tag = PhotoTag::None);
 
 // Adobe RGB (1998) as LittleCMS makes it, saved as a profile.
 std::vector<std::uint8_t> adobeRgbProfile();

@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <string>
 #include <memory>
 #include <random>
@@ -88,15 +89,17 @@ const std::string& bitmapFolder()
 }
 
 // Eight copies of the benchmark's 24 MP photo as a camera tags it: a portrait turned by its EXIF
-// orientation, or a photo in Adobe RGB.
-const std::string& taggedFolder(vizorel::bench::PhotoTag tag)
+// orientation, or a photo in Adobe RGB; with `restarts`, written with a restart marker after every
+// unit row, so that the bands may decode it.
+const std::string& taggedFolder(vizorel::bench::PhotoTag tag, bool restarts = false)
 {
-    static std::map<vizorel::bench::PhotoTag, std::string> paths;
-    std::string& path = paths[tag];
+    static std::map<std::pair<vizorel::bench::PhotoTag, bool>, std::string> paths;
+    std::string& path = paths[{tag, restarts}];
     if (path.empty()) {
-        const vizorel::bench::Photo photo = vizorel::bench::photo24mp(false, tag);
+        const vizorel::bench::Photo photo = restarts ? vizorel::bench::photo24mpWithRestarts(tag) : vizorel::bench::photo24mp(false, tag);
         path = (std::filesystem::temp_directory_path() /
-                (tag == vizorel::bench::PhotoTag::Portrait ? "vizorel-bench-navigation-portrait" : "vizorel-bench-navigation-adobe"))
+                ((tag == vizorel::bench::PhotoTag::Portrait ? "vizorel-bench-navigation-portrait" : "vizorel-bench-navigation-adobe") +
+                 std::string(restarts ? "-restarts" : "")))
                    .string();
         std::filesystem::create_directories(path);
         for (int n = 0; n < 8; ++n) {
@@ -279,6 +282,16 @@ void BM_NextPortraitAfterARest(benchmark::State& state)
 void BM_NextAdobeRgbAfterARest(benchmark::State& state)
 {
     nextAfterARest(state, taggedFolder(vizorel::bench::PhotoTag::AdobeRgb), 8);
+}
+
+void BM_NextPortraitWithRestartsAfterARest(benchmark::State& state)
+{
+    nextAfterARest(state, taggedFolder(vizorel::bench::PhotoTag::Portrait, true), 8);
+}
+
+void BM_NextAdobeRgbWithRestartsAfterARest(benchmark::State& state)
+{
+    nextAfterARest(state, taggedFolder(vizorel::bench::PhotoTag::AdobeRgb, true), 8);
 }
 
 void BM_NextBitmapAfterARest(benchmark::State& state)
@@ -574,6 +587,8 @@ BENCHMARK(BM_NextThroughTheFolder)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_NextJpegAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NextPortraitAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NextAdobeRgbAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_NextPortraitWithRestartsAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_NextAdobeRgbWithRestartsAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NextBitmapAfterARest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_FiveQuickNotches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FarClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

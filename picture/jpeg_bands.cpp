@@ -6,6 +6,7 @@
 #include "picture/jpeg_band_stream.h"
 #include "picture/jpeg_decompression.h"
 #include "picture/picture_memory_limit.h"
+#include "picture/shown_rows.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -39,6 +40,8 @@ void applyDecodeSettings(jpeg_decompress_struct& info, bool grey)
 struct LibraryView {
     Refusal refusal;
     bool grey;
+    Orientation orientation = Orientation::AsStored;
+    std::vector<std::uint8_t> profile = {};
 };
 
 // What libjpeg reads in the headers must be what the scan saw, and decode to BGR or grey rows.
@@ -46,6 +49,7 @@ LibraryView checkWithLibrary(std::span<const std::uint8_t> file, const JpegEntro
 {
     try {
         JpegDecompression jpeg(file);
+        jpeg.keepMetadataMarkers();
         jpeg_decompress_struct& info = jpeg.info();
         jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
         const bool agrees = !info.progressive_mode && !info.arith_code && info.data_precision == 8 &&
@@ -56,13 +60,15 @@ LibraryView checkWithLibrary(std::span<const std::uint8_t> file, const JpegEntro
                             8 * info.max_h_samp_factor == layout.unitWidth && 8 * info.max_v_samp_factor == layout.unitHeight;
         if (!agrees)
             return {Refusal::LibraryDisagrees, false};
-        // Greyscale is shown dithered to a palette on every display; colour on an 8-bit display is
-        // quantized over the whole picture at once.
+        // Greyscale is shown dithered to a palette on every display, from the stored picture's top
+        // down, so it is kept as stored; colour on an 8-bit display is quantized over the whole
+        // picture at once.
+        const Orientation orientation = jpeg.orientation();
         if (info.out_color_space == JCS_GRAYSCALE && info.num_components == 1)
-            return {Refusal::None, true};
+            return {orientation == Orientation::AsStored ? Refusal::None : Refusal::OutputNotSupported, true};
         if (info.out_color_space != JCS_RGB || output != JpegOutput::TrueColour)
             return {Refusal::OutputNotSupported, false};
-        return {Refusal::None, false};
+        return {Refusal::None, false, orientation, jpeg.iccProfile()};
     } catch (...) {
         return {Refusal::LibraryDisagrees, false};
     }
@@ -157,44 +163,57 @@ struct BandBatch {
 
 namespace {
 
-// Where a band's rows go: the overlap into a row of libjpeg's own, the band's rows into the target.
+// Where a band's rows go: the overlap into rows of libjpeg's own, the band's rows into the picture
+// as shown, through `shown`.
 struct RowPlace {
-    std::uint8_t* firstKept;
+    const ShownRows* shown;
     int components;
-    std::size_t rowBytes;
+    int firstKept;       // the stored row of the first row kept
     JDIMENSION skipped;  // overlap rows above
     JDIMENSION end;      // one past the last row kept
     const BandBatch* batch;
 };
 
-// Runs under JpegDecompression::guarded: holds nothing with a destructor.
+// Runs under JpegDecompression::guarded: holds nothing with a destructor. Rows that become columns
+// are decoded into a batch of rows of their own and placed from there.
 void readBandRows(jpeg_decompress_struct& info, const RowPlace& place)
 {
-    const auto scratchRows = static_cast<JDIMENSION>(std::max(info.rec_outbuf_height, 1));
-    JSAMPARRAY scratch = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                   info.output_width * static_cast<JDIMENSION>(place.components), scratchRows);
+    const auto common = reinterpret_cast<j_common_ptr>(&info);
+    const bool columns = place.shown->rowsBecomeColumns();
+    const auto batchRows = static_cast<JDIMENSION>(ShownRows::batchRows);
+    const auto scratchRows = std::max(static_cast<JDIMENSION>(std::max(info.rec_outbuf_height, 1)), columns ? batchRows : 0);
+    const JDIMENSION scratchBytes = columns ? static_cast<JDIMENSION>(place.shown->batchRowBytes())
+                                            : info.output_width * static_cast<JDIMENSION>(place.components);
+    JSAMPARRAY scratch = (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, scratchBytes, scratchRows);
     constexpr JDIMENSION most = 16;
-    JSAMPROW rows[most];
+    JSAMPROW rows[ShownRows::batchRows];
     while (info.output_scanline < place.end && !place.batch->quitting()) {
         const JDIMENSION at = info.output_scanline;
-        JDIMENSION count = 0;
         if (at < place.skipped) {
-            count = std::min({scratchRows, place.skipped - at, most});
-            for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = scratch[i];
-        } else {
-            count = std::min(most, place.end - at);
-            for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = place.firstKept + (at - place.skipped + i) * place.rowBytes;
+            const JDIMENSION count = std::min({static_cast<JDIMENSION>(std::max(info.rec_outbuf_height, 1)), place.skipped - at, most});
+            jpeg_read_scanlines(&info, scratch, count);
+            continue;
         }
-        jpeg_read_scanlines(&info, rows, count);
+        const int stored = place.firstKept + static_cast<int>(at - place.skipped);
+        const JDIMENSION count = std::min(columns ? batchRows : most, place.end - at);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = columns ? scratch[i] : place.shown->shownRow(stored + static_cast<int>(i));
+        // Each call's rows are finished while they are still in the cache.
+        while (info.output_scanline < at + count && !place.batch->quitting()) {
+            const JDIMENSION from = info.output_scanline - at;
+            jpeg_read_scanlines(&info, rows + from, count - from);
+            if (place.shown->changesRows())
+                place.shown->finishRows(rows + from, rows + from, static_cast<int>(info.output_scanline - at - from));
+        }
+        if (columns)
+            place.shown->placeAsColumns(rows, stored, static_cast<int>(info.output_scanline - at));
     }
 }
 
 enum class BandEnd { Final, Quit, Refused };
 
 BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegBandLayout& layout, bool grey, const BandRows& rows,
-                   const JpegBandTarget& target, std::size_t rowBytes, const BandBatch& batch)
+                   const ShownRows& shown, const BandBatch& batch)
 {
     // A band of the whole picture is the file itself.
     const bool whole = rows.top == 0 && rows.bottom == layout.unitRows;
@@ -216,8 +235,7 @@ BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegBandLayout& lay
     if (info.output_width != static_cast<JDIMENSION>(layout.width) || info.output_components != components ||
         info.output_height != static_cast<JDIMENSION>(pixelRow(layout, rows.bottom) - top))
         return BandEnd::Refused;
-    const RowPlace place{target.pixels + static_cast<std::size_t>(first) * rowBytes, components, rowBytes,
-                         static_cast<JDIMENSION>(first - top), static_cast<JDIMENSION>(end - top), &batch};
+    const RowPlace place{&shown, components, first, static_cast<JDIMENSION>(first - top), static_cast<JDIMENSION>(end - top), &batch};
     jpeg.guarded([&info, &place] { readBandRows(info, place); });
     if (batch.quitting())
         return BandEnd::Quit;
@@ -245,7 +263,11 @@ std::optional<JpegBands> JpegBands::plan(std::span<const std::uint8_t> file, Jpe
         return refuse(library.refusal);
     if (refusal)
         *refusal = Refusal::None;
-    return JpegBands(file, std::move(*scan.layout), library.grey);
+    JpegBands bands(file, std::move(*scan.layout), library.grey);
+    bands.orientation_ = library.orientation;
+    if (!library.grey)
+        bands.colour_ = colourTransformFor(library.profile, SourcePixels::Bgr);
+    return bands;
 }
 
 bool JpegBands::prepare(BandPool* pool, BandPriority priority, JpegBandRefusal* refusal, int chunks)
@@ -268,11 +290,26 @@ QList<QRgb> JpegBands::palette() const
     return grey_ ? GreyDither::palette() : QList<QRgb>();
 }
 
+int JpegBands::width() const
+{
+    return turnsRowsIntoColumns(orientation_) ? layout_.height : layout_.width;
+}
+
+int JpegBands::height() const
+{
+    return turnsRowsIntoColumns(orientation_) ? layout_.width : layout_.height;
+}
+
 std::size_t JpegBands::rowBytes() const
 {
     // As the sequential decode's rows: QImage wants each to start on a 32-bit boundary.
     const std::size_t bytesPerPixel = grey_ ? 1 : 3;
-    return (static_cast<std::size_t>(layout_.width) * bytesPerPixel + 3) & ~std::size_t{3};
+    return (static_cast<std::size_t>(width()) * bytesPerPixel + 3) & ~std::size_t{3};
+}
+
+ShownRows JpegBands::shownRows(const JpegBandTarget& target) const
+{
+    return ShownRows({target.pixels, rowBytes(), layout_.width, layout_.height, grey_ ? 1 : 3, orientation_}, {{}, colour_.get()});
 }
 
 std::vector<JpegBands::Band> JpegBands::bands(int threads, int unitRowsPerBand, int firstRowInView, int rowsInView) const
@@ -337,8 +374,9 @@ void JpegBands::sortByDistanceFromView(std::vector<Band>& cut, int firstRowInVie
 JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, int unitRowsPerBand) const
 {
     const std::size_t rowLength = rowBytes();
-    if (!target.pixels || target.bytes / rowLength < static_cast<std::size_t>(layout_.height))
+    if (!target.pixels || target.bytes / rowLength < static_cast<std::size_t>(height()))
         return JpegBandOutcome::Refused;
+    const ShownRows shown = shownRows(target);
     // Grey rows are dithered from the top down: there the bands go in order.
     const std::vector<Band> cut = grey_ ? bands(pool.threadCount(), unitRowsPerBand, 0, 0)
                                         : bands(pool.threadCount(), unitRowsPerBand, target.firstRowInView, target.rowsInView);
@@ -347,12 +385,12 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
     batch.left = cut.size();
     batch.final.assign(cut.size(), false);
     for (std::size_t i = 0; i < cut.size(); ++i) {
-        pool.post([this, band = cut[i], i, &target, &batch, rowLength] {
+        pool.post([this, band = cut[i], i, &target, &batch, &shown] {
             BandEnd end = BandEnd::Quit;
             if (!batch.quitting()) {
                 const BandRows rows = rowsToDecode(layout_, band);
                 try {
-                    end = decodeBand(file_, layout_, grey_, rows, target, rowLength, batch);
+                    end = decodeBand(file_, layout_, grey_, rows, shown, batch);
                 } catch (...) {
                     // A stop may surface as libjpeg's error from its progress report.
                     end = batch.quitting() ? BandEnd::Quit : BandEnd::Refused;
@@ -389,7 +427,11 @@ std::size_t JpegBands::bufferBytes(int threads) const
             bytes += bandStreamBytes(layout_, rows);
     }
     constexpr std::size_t workingUnitRows = 4;
-    const std::size_t working = workingUnitRows * static_cast<std::size_t>(layout_.unitHeight) * rowBytes();
+    const std::size_t storedRowBytes = static_cast<std::size_t>(layout_.width) * (grey_ ? 1 : 3);
+    std::size_t working = workingUnitRows * static_cast<std::size_t>(layout_.unitHeight) * storedRowBytes;
+    // A turned picture's rows wait in a batch before they become columns.
+    if (turnsRowsIntoColumns(orientation_))
+        working += ShownRows::batchRows * ShownRows({nullptr, 0, layout_.width, layout_.height, grey_ ? 1 : 3, orientation_}, {}).batchRowBytes();
     bytes += static_cast<std::size_t>(std::max(threads, 1)) * working;
     if (!layout_.hasRestartMarkers())
         bytes += layout_.index ? layout_.index->bytes() : JpegUnitIndex::buildBytes(layout_);
@@ -425,28 +467,6 @@ void JpegBands::ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget
     }
 }
 
-namespace {
-
-// The bands write the stored rows as libjpeg gives them: a photo to be turned upright or converted
-// to the screen's colours goes the sequential way, which does both.
-bool shownAsStored(std::span<const std::uint8_t> file)
-{
-    try {
-        JpegDecompression jpeg(file);
-        jpeg.keepMetadataMarkers();
-        jpeg_decompress_struct& info = jpeg.info();
-        jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
-        if (jpeg.orientation() != Orientation::AsStored)
-            return false;
-        // Greyscale is shown through its palette, never converted.
-        return info.num_components == 1 || !colourTransformFor(jpeg.iccProfile(), SourcePixels::Bgr);
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
-
 bool mayDecodeInBands(std::span<const std::uint8_t> file, const JpegBands& plan, int threads)
 {
     // On one thread the picture is one band, whose rows are final only at its end; the sequential
@@ -457,7 +477,7 @@ bool mayDecodeInBands(std::span<const std::uint8_t> file, const JpegBands& plan,
     // pixels, so that the rows shown stay as they are meanwhile.
     const std::size_t pixels = plan.rowBytes() * static_cast<std::size_t>(plan.height());
     const std::size_t need = 2 * (file.size() + pixels) + plan.bufferBytes(threads);
-    return need <= pictureMemoryLimit() && shownAsStored(file);
+    return need <= pictureMemoryLimit();
 }
 
 }  // namespace vizorel

@@ -5,13 +5,15 @@
 // band's entropy-coded bytes, decoded with the viewer's settings, so that every pixel is the
 // sequential decode's. Where the upsampling reads the
 // unit rows around a band, the band is decoded with one unit row more on each side, and those rows
-// are discarded. Anything the band decode did not expect makes it refuse; the caller then decodes
-// the sequential way.
+// are discarded. Each band places its rows into the picture as shown as the sequential decode does
+// (turned by the photo's orientation, converted to the screen's colours). Anything the band decode
+// did not expect makes it refuse; the caller then decodes the sequential way.
 
 #include "picture/band_pool.h"
 #include "picture/jpeg_decoding.h"
 #include "picture/jpeg_entropy_scan.h"
 #include "picture/jpeg_unit_index.h"
+#include "picture/shown_rows.h"
 
 #include <QImage>
 #include <QRect>
@@ -28,6 +30,7 @@
 namespace vizorel {
 
 struct BandBatch;
+class ColourTransform;
 
 enum class JpegBandOutcome { Decoded, Stopped, Refused };
 
@@ -38,12 +41,12 @@ struct JpegBandTarget {
     std::size_t bytes = 0;
     // Read between rows on every band; once set, every band ends at its next row.
     const std::atomic<bool>* stop = nullptr;
-    // Called once for each band whose rows are final: whole rows of the picture, never a band's
-    // overlap. Colour bands are told on their threads as they end, in any order and maybe at the
+    // Called once for each band whose rows are final: whole rows of the stored picture (in its
+    // coordinates, which the orientation maps to the picture as shown), never a band's overlap. Colour bands are told on their threads as they end, in any order and maybe at the
     // same time; greyscale ones on the thread that called decode(), from the top down, as they are
     // dithered.
     std::function<void(const QRect&)> publish;
-    // The rows shown: the bands that hold them are decoded first (colour only).
+    // The rows shown, as stored rows: the bands that hold them are decoded first (colour only).
     int firstRowInView = 0;
     int rowsInView = 0;
     // A picture decoded ahead yields the pool to the picture shown, band by band.
@@ -69,8 +72,13 @@ public:
     bool prepare(BandPool* pool, BandPriority priority = BandPriority::Shown, JpegBandRefusal* refusal = nullptr, int chunks = 0);
     const JpegUnitIndex* unitIndex() const { return layout_.index.get(); }
 
-    int width() const { return layout_.width; }
-    int height() const { return layout_.height; }
+    // The picture as shown, as the sequential decode sizes it.
+    int width() const;
+    int height() const;
+    // The stored picture, whose rows the bands cut and publish.
+    int storedWidth() const { return layout_.width; }
+    int storedHeight() const { return layout_.height; }
+    Orientation orientation() const { return orientation_; }
     // As the sequential decode's: blue-green-red, or greyscale as indexes into palette().
     QImage::Format format() const { return grey_ ? QImage::Format_Indexed8 : QImage::Format_BGR888; }
     QList<QRgb> palette() const;
@@ -103,17 +111,19 @@ private:
     }
     void sortByDistanceFromView(std::vector<Band>& cut, int firstRowInView, int rowsInView) const;
     QRect areaOf(const Band& band) const;
+    ShownRows shownRows(const JpegBandTarget& target) const;
     void ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget& target, BandBatch& batch) const;
 
     std::span<const std::uint8_t> file_;
     JpegBandLayout layout_;
     bool grey_;
+    Orientation orientation_ = Orientation::AsStored;
+    std::shared_ptr<const ColourTransform> colour_;  // from the photo's profile to the screen's
 };
 
 // Whether the file may be decoded by bands rather than the sequential way: bands give its pixels
-// exactly (`plan`), on more than one thread, and their buffers, with room for a sequential decode after a refusal, fit the
-// single-picture bound beside the file and pixels; and the photo is shown as stored, neither turned
-// by its orientation nor converted to the screen's colours.
+// exactly (`plan`), on more than one thread, and their buffers, with room for a sequential decode
+// after a refusal, fit the single-picture bound beside the file and pixels.
 bool mayDecodeInBands(std::span<const std::uint8_t> file, const JpegBands& plan, int threads);
 
 }  // namespace vizorel

@@ -5,6 +5,7 @@
 #include "picture/jpeg_decompression.h"
 #include "picture/picture_memory_limit.h"
 #include "picture/progressive_view_first.h"
+#include "picture/shown_rows.h"
 #include "picture/memory_pool.h"
 #include "platform/failure.h"
 
@@ -15,9 +16,6 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vizorel {
 
@@ -42,40 +40,20 @@ std::size_t alignedRowBytes(std::size_t width, int bytesPerPixel)
     return (width * static_cast<std::size_t>(bytesPerPixel) + 3) & ~std::size_t{3};
 }
 
-// Adobe's writers store CMYK (and the CMYK that YCCK turns into) inverted: 255 means no ink.
-void cmykRowToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inverted)
-{
-    for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
-        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
-        out[0] = static_cast<std::uint8_t>((y * k + 127) / 255);
-        out[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
-        out[2] = static_cast<std::uint8_t>((c * k + 127) / 255);
-    }
-}
-
 bool stopped(const std::atomic<bool>* stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-// Where the rows go and who watches them. The rows are the stored picture's; `orientation` says
-// where each lands in the picture as shown, whose rows start at `firstRow`.
+// Where the rows go and who watches them.
 struct RowTarget {
     std::uint8_t* firstRow;
     std::size_t rowBytes;
     std::atomic<int>* ready;
     const std::atomic<bool>* stop;
-    Orientation orientation = Orientation::AsStored;
-    int bytesPerPixel = 3;
-    const ColourTransform* colour = nullptr;  // from the picture's profile to the screen's
-    JDIMENSION end = 0;           // the stored row to stop before; the decode's last when 0
-    JDIMENSION storedHeight = 0;  // the picture's, where the decode's is shortened; the decode's when 0
+    JDIMENSION end = 0;  // the stored row to stop before; the decode's last when 0
+    // Where the rows are not the picture's as libjpeg writes them: turned, mirrored, converted.
+    const ShownRows* shown = nullptr;
 };
 
 JDIMENSION endOf(const jpeg_decompress_struct& info, const RowTarget& target)
@@ -98,138 +76,35 @@ void readRows(jpeg_decompress_struct& info, const RowTarget& target)
     }
 }
 
-// Stored rows decoded together before they are placed. A turned picture's rows are written as
-// columns in tiles of this many rows by `tileColumns` columns: each shown row then gets whole cache
-// lines at a time, and a tile's reads and writes stay within the first-level cache.
-constexpr JDIMENSION batchRows = 64;
-constexpr JDIMENSION tileColumns = 16;
-
-template <int bytes>
-void reverseRow(std::uint8_t* row, JDIMENSION width)
-{
-    std::uint8_t* left = row;
-    std::uint8_t* right = row + std::size_t{width - 1} * bytes;
-    for (; left < right; left += bytes, right -= bytes)
-        for (int b = 0; b < bytes; ++b)
-            std::swap(left[b], right[b]);
-}
-
-// Copies a run of pixels into the picture, around the cache: the picture's lines are written whole
-// and not read first, which a turned picture's scattered writes would otherwise wait on at every
-// line. The stores are made visible by finishPlacing().
-void streamRun(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
-{
-#if defined(__SSE2__)
-    const std::size_t head = std::min(size, (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16);
-    std::memcpy(out, in, head);
-    std::size_t at = head;
-    for (; at + 16 <= size; at += 16)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
-    std::memcpy(out + at, in + at, size - at);
-#else
-    std::memcpy(out, in, size);
-#endif
-}
-
-void finishPlacing()
-{
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
-
-// Writes stored rows first .. first + count - 1 (in `rows`) as columns of the picture as shown: a
-// tile of columns at a time, each shown row's run gathered in a small buffer and then streamed.
-template <int bytes>
-void placeAsColumns(const JSAMPROW* rows, JDIMENSION count, JDIMENSION first, JDIMENSION width,
-                    JDIMENSION height, const RowTarget& target)
-{
-    const Orientation o = target.orientation;
-    const bool rowsFromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
-    const bool columnsFromTop = o == Orientation::Transposed || o == Orientation::QuarterClockwise;
-    // The leftmost shown column the batch covers, in every shown row.
-    const std::size_t left = std::size_t{rowsFromLeft ? first : height - first - count} * bytes;
-    const std::size_t runBytes = std::size_t{count} * bytes;
-    // Held here, so that no store into the picture can be taken to change them.
-    const std::uint8_t* from[batchRows];
-    std::copy(rows, rows + count, from);
-    // A run is filled from its start, a pixel by a four-byte copy whose last byte the next pixel
-    // overwrites: the rows and the runs have the bytes to spare at their ends.
-    alignas(16) std::uint8_t runs[tileColumns][std::size_t{batchRows} * bytes + sizeof(std::uint32_t)];
-    for (JDIMENSION tile = 0; tile < width; tile += tileColumns) {
-        const JDIMENSION columns = std::min(tileColumns, width - tile);
-        for (JDIMENSION k = 0; k < columns; ++k) {
-            const std::size_t in = std::size_t{tile + k} * bytes;
-            std::uint8_t* run = runs[k];
-            for (JDIMENSION place = 0; place < count; ++place, run += bytes) {
-                const JDIMENSION i = rowsFromLeft ? place : count - 1 - place;
-                std::uint32_t pixel;
-                std::memcpy(&pixel, from[i] + in, sizeof pixel);
-                std::memcpy(run, &pixel, sizeof pixel);
-            }
-        }
-        for (JDIMENSION k = 0; k < columns; ++k) {
-            const JDIMENSION x = tile + k;
-            streamRun(target.firstRow + (columnsFromTop ? x : width - 1 - x) * target.rowBytes + left, runs[k], runBytes);
-        }
-    }
-    finishPlacing();
-}
-
-// Where stored row `y` goes when the orientation keeps rows as rows.
-std::uint8_t* shownRowOf(const RowTarget& target, JDIMENSION y, JDIMENSION height)
-{
-    const bool upsideDown = target.orientation == Orientation::HalfTurn || target.orientation == Orientation::Flipped;
-    return target.firstRow + (upsideDown ? height - 1 - y : y) * target.rowBytes;
-}
-
 // Every form but the plain one: decodes a batch of stored rows (into their shown rows where the
-// orientation keeps rows, else into `batch`), makes them blue-green-red in the screen's colours, and
-// places them.
+// orientation keeps rows, else into a batch of their own; CMYK into rows of its own), and makes them
+// final in the picture as shown.
 void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool cmyk)
 {
+    const ShownRows& shown = *target.shown;
+    constexpr auto batchRows = static_cast<JDIMENSION>(ShownRows::batchRows);
     const JDIMENSION width = info.output_width;
-    const JDIMENSION height = target.storedHeight ? target.storedHeight : info.output_height;
     const JDIMENSION end = endOf(info, target);
-    const bool columns = turnsRowsIntoColumns(target.orientation);
-    const bool mirrored = target.orientation == Orientation::Mirrored || target.orientation == Orientation::HalfTurn;
+    const bool columns = shown.rowsBecomeColumns();
     const auto common = reinterpret_cast<j_common_ptr>(&info);
-    // CMYK rows are decoded apart and converted into the rows that are placed.
     JSAMPARRAY decoded = cmyk ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * 4, batchRows) : nullptr;
-    // With four bytes to spare at the end of each row, for placeAsColumns' copies.
-    JSAMPARRAY batch = columns ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * static_cast<JDIMENSION>(target.bytesPerPixel) + 4, batchRows)
+    JSAMPARRAY batch = columns ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(shown.batchRowBytes()), batchRows)
                                : nullptr;
     JSAMPROW placed[batchRows];
     while (info.output_scanline < end && !stopped(target.stop)) {
         const JDIMENSION first = info.output_scanline;
         const JDIMENSION count = std::min(batchRows, end - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            placed[i] = columns ? batch[i] : shownRowOf(target, first + i, height);
+            placed[i] = columns ? batch[i] : shown.shownRow(static_cast<int>(first + i));
         JSAMPROW* into = cmyk ? decoded : placed;
-        // Each call's rows are made final while they are still in the cache.
+        // Each call's rows are finished while they are still in the cache.
         while (info.output_scanline < first + count && !stopped(target.stop)) {
             const JDIMENSION from = info.output_scanline - first;
             jpeg_read_scanlines(&info, into + from, first + count - info.output_scanline);
-            for (JDIMENSION i = from; i < info.output_scanline - first; ++i) {
-                if (cmyk && target.colour)
-                    target.colour->apply(decoded[i], placed[i], width);
-                else if (cmyk)
-                    cmykRowToBgr(decoded[i], placed[i], width, info.saw_Adobe_marker);
-                else if (target.colour)
-                    target.colour->apply(placed[i], placed[i], width);
-                if (mirrored && target.bytesPerPixel == 3)
-                    reverseRow<3>(placed[i], width);
-                else if (mirrored)
-                    reverseRow<1>(placed[i], width);
-            }
+            shown.finishRows(into + from, placed + from, static_cast<int>(info.output_scanline - first - from));
         }
-        const JDIMENSION got = info.output_scanline - first;
-        if (columns) {
-            if (target.bytesPerPixel == 3)
-                placeAsColumns<3>(placed, got, first, width, height, target);
-            else
-                placeAsColumns<1>(placed, got, first, width, height, target);
-        }
+        if (columns)
+            shown.placeAsColumns(placed, static_cast<int>(first), static_cast<int>(info.output_scanline - first));
         target.ready->store(static_cast<int>(info.output_scanline), std::memory_order_release);
     }
 }
@@ -237,7 +112,7 @@ void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool 
 // Either loop, as the picture's form wants.
 void readRowsInto(jpeg_decompress_struct& info, const RowTarget& target, bool cmyk)
 {
-    if (cmyk || target.orientation != Orientation::AsStored || target.colour)
+    if (target.shown)
         readPlacedRows(info, target, cmyk);
     else
         readRows(info, target);
@@ -473,11 +348,18 @@ void JpegDecoding::decode()
     }
 
     try {
-        const RowTarget target{firstRow, rowBytes, &rowsReady_, stop_, orientation_, layout.bytesPerPixel, colour.get()};
+        const RowColours colours{!fourComponents        ? RowColours::Decoded::AsShown
+                                 : info.saw_Adobe_marker ? RowColours::Decoded::InvertedCmyk
+                                                         : RowColours::Decoded::Cmyk,
+                                 colour.get()};
+        const ShownRows shown({firstRow, rowBytes, static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                               layout.bytesPerPixel, orientation_},
+                              colours);
+        const bool placed = fourComponents || orientation_ != Orientation::AsStored || colour;
+        const RowTarget target{firstRow, rowBytes, &rowsReady_, stop_, 0, placed ? &shown : nullptr};
         if (viewFirst) {
             ahead.target = target;
             ahead.target.end = ahead.rows;
-            ahead.target.storedHeight = info.output_height;
             ahead.viewReady = &viewReady_;
             decodeViewFirst(jpeg, ahead, *bands_, bandPriority_);
         } else {
@@ -511,21 +393,7 @@ void JpegDecoding::blankUnreached(int storedRows)
                                                [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
         fill = lightest == palette.end() ? 0 : static_cast<int>(lightest - palette.begin());
     }
-    const auto rowBytes = static_cast<std::size_t>(image_.bytesPerLine());
-    const QRect reached = readyAreaOf(storedRows);
-    const int bytesPerPixel = image_.depth() / 8;
-    for (int y = 0; y < image_.height(); ++y) {
-        std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * rowBytes;
-        if (y < reached.top() || y > reached.bottom()) {
-            std::memset(row, fill, rowBytes);
-            continue;
-        }
-        // Reached columns of a turned picture: the rest of the row either side of them.
-        const auto pixel = static_cast<std::size_t>(bytesPerPixel);
-        const auto right = static_cast<std::size_t>(reached.right()) + 1;
-        std::memset(row, fill, static_cast<std::size_t>(reached.left()) * pixel);
-        std::memset(row + right * pixel, fill, (static_cast<std::size_t>(image_.width()) - right) * pixel);
-    }
+    forEachUnreached(storedRows, [this, fill](std::size_t offset, std::size_t bytes) { std::memset(pixels_.data() + offset, fill, bytes); });
 }
 
 }  // namespace vizorel

@@ -131,23 +131,24 @@ bool JpegDecoding::runInBands()
         return false;
     if (plan->format() == QImage::Format_Indexed8)
         image_.setColorTable(plan->palette());
+    orientation_ = plan->orientation();
 
-    FinalRows rows(plan->height(), rowsReady_);
+    FinalRows rows(plan->storedHeight(), rowsReady_);
     JpegBandTarget target;
     target.pixels = pixels_.data();
     target.bytes = imageBytes;
     target.stop = stop_;
-    target.publish = [this, &rows, width = plan->width(), height = plan->height()](const QRect& area) {
+    target.publish = [this, &rows, width = plan->storedWidth(), height = plan->storedHeight()](const QRect& area) {
         addFinalBand(area, width, height);
         rows.add(area);
     };
-    const RowSpan inView = storedRowsOf(orientation_, plan->width(), plan->height(), view_);
+    const RowSpan inView = storedRowsOf(orientation_, plan->storedWidth(), plan->storedHeight(), view_);
     target.firstRowInView = inView.first;
     target.rowsInView = inView.count;
     target.priority = bandPriority_;
     const JpegBandOutcome outcome = plan->decode(target, *bands_);
     if (outcome == JpegBandOutcome::Decoded) {
-        rowsReady_.store(plan->height(), std::memory_order_release);
+        rowsReady_.store(plan->storedHeight(), std::memory_order_release);
         return true;
     }
     if (outcome == JpegBandOutcome::Stopped || stopAsked(stop_)) {
@@ -158,6 +159,7 @@ bool JpegDecoding::runInBands()
     }
     if (readyRegion().isEmpty()) {
         image_ = QImage();  // nothing read it: the sequential decode sizes its own
+        orientation_ = Orientation::AsStored;
         return false;
     }
     decodeAgainBeside(rowsReady());

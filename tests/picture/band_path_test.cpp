@@ -1,10 +1,13 @@
 // A picture whose JPEG file the bands can give exactly is decoded by bands on the cache's pool: what
 // the user sees while it decodes and once it is complete is what the sequential decode shows, a
 // damaged file shows the sequential decode's picture and message, and a load mid-decode leaves
-// nothing of it on screen.
+// nothing of it on screen. Photos turned by their orientation or converted to the screen's colours
+// take the same path.
 
+#include "bench/jpeg_photo.h"
 #include "picture/band_pool.h"
 #include "picture/decode_test_support.h"
+#include "picture/exif_orientation.h"
 #include "picture/format_table.h"
 #include "picture/jpeg/jpeg_fixtures.h"
 #include "picture/jpeg_decoding.h"
@@ -171,25 +174,35 @@ TEST_F(BandPath, AFileTheBandsTakeShowsExactlyTheSequentialDecodesPixels)
     }
 }
 
-// The bands write the rows as stored: a photo its orientation turns takes the sequential path.
-TEST_F(BandPath, APhotoTurnedByItsOrientationIsDecodedTheSequentialWay)
+// A photo turned by its orientation, or in Adobe RGB, is decoded by bands too, and shown exactly as
+// the sequential decode shows it, turned and converted.
+TEST_F(BandPath, ATurnedOrConvertedPhotoShowsExactlyTheSequentialDecodesPixels)
 {
-    Bytes file = restartFile(1001, 603, 2, 2, 63);
-    const Bytes exif = exifOrientationPayload(3, false);  // a half turn: rows stay rows
-    Bytes segment = {0xFF, 0xE1, static_cast<std::uint8_t>((exif.size() + 2) >> 8), static_cast<std::uint8_t>(exif.size() + 2)};
-    segment.insert(segment.end(), exif.begin(), exif.end());
-    file.insert(file.begin() + 2, segment.begin(), segment.end());
-    const std::string path = folder_.write("turned.jpg", file);
-    const QImage reference = sequentialPicture(path);
-    const std::size_t before = bandsRun();
-    const QImage shown = bandPicture(path, reference);
-    EXPECT_EQ(bandsRun(), before);
-    EXPECT_EQ(differingPixels(shown, reference), 0u);
-    // The reference is turned: its top row is the stored picture's bottom row, mirrored.
-    Picture unturned;
-    unturned.loadFromFile(folder_.write("stored.jpg", restartFile(1001, 603, 2, 2, 63)));
-    const QImage stored = drawn(unturned);
-    EXPECT_EQ(reference.pixel(0, 0), stored.pixel(stored.width() - 1, stored.height() - 1));
+    const Bytes adobe = bench::adobeRgbProfile();
+    const Bytes stored = restartFile(1001, 603, 2, 2, 63);
+    const QImage unturned = sequentialPicture(folder_.write("stored.jpg", stored));
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        for (const bool tagged : {false, true}) {
+            if (tagged && orientation % 3 != 0)
+                continue;  // Adobe RGB as stored, and with two of the turns
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << (tagged ? ", Adobe RGB" : ""));
+            std::vector<std::pair<int, Bytes>> markers = {{0xE1, exifOrientationPayload(orientation, true)}};
+            if (tagged)
+                markers.emplace_back(0xE2, iccProfilePayload(adobe));
+            const std::string path = folder_.write("tagged" + std::to_string(orientation) + (tagged ? "a" : "") + ".jpg",
+                                                   restartJpeg(1001, 603, 2, 2, 63, markers));
+            const QImage reference = sequentialPicture(path);
+            const std::size_t before = bandsRun();
+            const QImage shown = bandPicture(path, reference);
+            EXPECT_GT(bandsRun(), before) << "decoded the sequential way";
+            EXPECT_EQ(differingPixels(shown, reference), 0u);
+            EXPECT_EQ(bandFailures_, sequentialFailures_);
+            // The reference is turned: the stored picture's first pixel is where the orientation puts it.
+            const ShownPlace corner = shownPlace(static_cast<Orientation>(orientation), 1001, 603, 0, 0);
+            if (!tagged) {
+                EXPECT_EQ(reference.pixel(corner.x, corner.y), unturned.pixel(0, 0));
+            }
+        }
 }
 
 TEST_F(BandPath, ADamagedFileShowsTheSequentialDecodesPictureAndMessage)

@@ -2,6 +2,7 @@
 // subsampling and restart interval, and the corpus given restart markers by jpegtran (which keeps
 // the coefficients). Then what it refuses, how it stops, and what it tells as final.
 
+#include "bench/jpeg_photo.h"
 #include "picture/jpeg/jpeg_fixtures.h"
 #include "picture/band_pool.h"
 #include "picture/jpeg_bands.h"
@@ -135,6 +136,58 @@ TEST_F(JpegBandDecode, EveryPixelIsTheSequentialDecodesInEverySubsamplingAndInte
                 }
         }
     EXPECT_GT(cases, 100);
+}
+
+// A photo as a camera tags it: turned by its EXIF orientation, in Adobe RGB, or both. The bands
+// place their rows as the sequential decode does: turned, and in the screen's colours.
+TEST_F(JpegBandDecode, EveryPixelOfATurnedOrConvertedPhotoIsTheSequentialDecodes)
+{
+    const Bytes adobe = bench::adobeRgbProfile();
+    struct Form {
+        const char* what;
+        int width, height, lumaH, lumaV;
+        bool tagged;
+    };
+    // Sizes around the placement's tile, vector step and batch, a unit row or two an interval.
+    const Form forms[] = {{"4:2:0", 70, 37, 2, 2, false}, {"4:4:4 tall", 33, 97, 1, 1, false},
+                          {"4:2:0 Adobe RGB", 129, 66, 2, 2, true}, {"4:2:2 Adobe RGB", 17, 65, 2, 1, true}};
+    for (const Form& form : forms)
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            for (const int rowsPerBand : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << form.what << ", orientation " << orientation << ", band " << rowsPerBand);
+                std::vector<std::pair<int, Bytes>> markers = {{0xE1, exifOrientationPayload(orientation, orientation % 2 == 0)}};
+                if (form.tagged)
+                    markers.emplace_back(0xE2, iccProfilePayload(adobe));
+                const int unitsPerRow = (form.width + 8 * form.lumaH - 1) / (8 * form.lumaH);
+                const Bytes bytes = restartJpeg(form.width, form.height, form.lumaH, form.lumaV, unitsPerRow * (rowsPerBand + 1), markers);
+                expectSameAsSequential(bytes, pool_, rowsPerBand);
+                // What is published are the stored rows, each once.
+                const auto bands = JpegBands::plan(bytes, JpegOutput::TrueColour);
+                ASSERT_TRUE(bands);
+                EXPECT_EQ(bands->orientation(), static_cast<Orientation>(orientation));
+                const BandResult result = bandDecode(*bands, pool_, {.unitRowsPerBand = rowsPerBand});
+                int rows = 0;
+                for (const QRect& area : result.published) {
+                    EXPECT_EQ(area.width(), form.width);
+                    rows += area.height();
+                }
+                EXPECT_EQ(rows, form.height);
+            }
+}
+
+TEST_F(JpegBandDecode, AGreyscalePhotoToBeTurnedIsLeftToTheSequentialDecode)
+{
+    Encoding e;
+    e.width = 40;
+    e.height = 24;
+    e.space = Encoding::Space::Grey;
+    e.restartUnits = 5;
+    e.sample = [](int x, int y) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 5 + y)}; };
+    ASSERT_TRUE(JpegBands::plan(encodeJpeg(e), JpegOutput::TrueColour));
+    e.markers = {{0xE1, exifOrientationPayload(6, false)}};
+    Refusal refusal = Refusal::None;
+    EXPECT_FALSE(JpegBands::plan(encodeJpeg(e), JpegOutput::TrueColour, &refusal));
+    EXPECT_EQ(refusal, Refusal::OutputNotSupported);
 }
 
 Bytes greyJpeg(int width, int height, int restartUnits)

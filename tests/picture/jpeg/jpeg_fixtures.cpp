@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -147,9 +148,22 @@ Bytes smallJpeg()
     return encodeJpeg(e);
 }
 
-Bytes restartJpeg(int width, int height, int lumaH, int lumaV, int restartUnits)
+Bytes iccProfilePayload(const Bytes& profile)
+{
+    static constexpr char name[] = "ICC_PROFILE";  // with its zero
+    Bytes payload(sizeof name + 2 + profile.size());
+    std::memcpy(payload.data(), name, sizeof name);
+    payload[sizeof name] = 1;  // chunk 1 of 1
+    payload[sizeof name + 1] = 1;
+    std::copy(profile.begin(), profile.end(), payload.begin() + sizeof name + 2);
+    return payload;
+}
+
+Bytes restartJpeg(int width, int height, int lumaH, int lumaV, int restartUnits,
+                  std::vector<std::pair<int, std::vector<std::uint8_t>>> markers)
 {
     Encoding e;
+    e.markers = std::move(markers);
     e.width = width;
     e.height = height;
     e.lumaH = lumaH;

@@ -55,7 +55,11 @@ Bytes smallJpeg();
 
 // A baseline colour JPEG of gradients and noise with a restart marker every `restartUnits` units
 // (none when 0); `lumaH` x `lumaV` the first component's sampling factors, 1 x 1 the others'.
-Bytes restartJpeg(int width, int height, int lumaH, int lumaV, int restartUnits);
+// With `markers`, segments written after the frame's own, as Encoding::markers.
+Bytes restartJpeg(int width, int height, int lumaH, int lumaV, int restartUnits,
+                  std::vector<std::pair<int, std::vector<std::uint8_t>>> markers = {});
+// The payload of one APP2 segment that holds the whole ICC profile `profile`.
+Bytes iccProfilePayload(const Bytes& profile);
 
 // A width x height JPEG of `components` components (1 to 10) in no named colour space, as libjpeg
 // writes it: each component in a scan of its own (the progressive form as libjpeg's own script

@@ -100,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      Form{"Grey", Encoding::Space::Grey, false, 19, 9},
                                      Form{"Cmyk", Encoding::Space::Cmyk, true, 23, 17},
                                      // More stored rows than a batch, and a batch cut short.
-                                     Form{"Tall", Encoding::Space::Rgb, false, 9, 53}),
+                                     Form{"Tall", Encoding::Space::Rgb, false, 9, 53},
+                                     // Past a batch and a tile of columns, and one vector step short of them.
+                                     Form{"PastTheSteps", Encoding::Space::Rgb, false, 17, 65},
+                                     Form{"ShortOfTheSteps", Encoding::Space::Rgb, true, 63, 15}),
                      testing::Range(1, 9), testing::Bool()),
     caseName);
 

@@ -1,0 +1,251 @@
+#include "picture/shown_rows.h"
+
+#include "picture/colour_transform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VIZOREL_X86_VECTORS 1
+#endif
+
+namespace vizorel {
+
+namespace {
+
+// Columns written together: a tile's runs (tileColumns x batchRows pixels) stay in the first-level
+// cache between their gathering and their writing out.
+constexpr int tileColumns = 16;
+// Bytes past the last pixel of a run and of a batch row, for copies wider than a pixel.
+constexpr std::size_t spareBytes = 16;
+
+template <int bytes>
+struct Tile {
+    alignas(16) std::uint8_t runs[tileColumns][std::size_t{ShownRows::batchRows} * bytes + spareBytes];
+};
+
+// Adobe's writers store CMYK (and the CMYK that YCCK turns into) inverted: 255 means no ink.
+void cmykRowToBgr(const std::uint8_t* in, std::uint8_t* out, std::size_t width, bool inverted)
+{
+    for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
+        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        out[0] = static_cast<std::uint8_t>((y * k + 127) / 255);
+        out[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+        out[2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    }
+}
+
+template <int bytes>
+void reverseRow(std::uint8_t* row, std::size_t width)
+{
+    std::uint8_t* left = row;
+    std::uint8_t* right = row + (width - 1) * bytes;
+    for (; left < right; left += bytes, right -= bytes)
+        for (int b = 0; b < bytes; ++b)
+            std::swap(left[b], right[b]);
+}
+
+// Runs of places first .. count - 1 of columns x0 + firstColumn .. x0 + columns - 1: run k gets
+// pixel x0 + k of each row, in the order of `from`. A pixel is copied as four bytes, whose last the
+// next pixel overwrites: rows and runs have bytes to spare at their ends.
+template <int bytes>
+void gatherPlain(const std::uint8_t* const* from, int firstPlace, int count, int x0, int firstColumn, int columns,
+                 Tile<bytes>& tile)
+{
+    for (int k = firstColumn; k < columns; ++k) {
+        const std::size_t in = static_cast<std::size_t>(x0 + k) * bytes;
+        std::uint8_t* run = tile.runs[k] + static_cast<std::size_t>(firstPlace) * bytes;
+        for (int place = firstPlace; place < count; ++place, run += bytes) {
+            if constexpr (bytes == 1) {
+                *run = from[place][in];
+            } else {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, from[place] + in, sizeof pixel);
+                std::memcpy(run, &pixel, sizeof pixel);
+            }
+        }
+    }
+}
+
+#if VIZOREL_X86_VECTORS
+#define VIZOREL_SSSE3 __attribute__((target("ssse3")))
+
+// Four three-byte pixels, widened to a 32-bit lane each.
+VIZOREL_SSSE3 inline __m128i widened(const std::uint8_t* pixels)
+{
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), widen);
+}
+
+// Four lanes narrowed to three-byte pixels; sixteen bytes are written.
+VIZOREL_SSSE3 inline void storeNarrowed(std::uint8_t* out, __m128i lanes)
+{
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(lanes, narrow));
+}
+
+// Four rows of four pixels at a time: widened, transposed as 32-bit lanes, narrowed into four
+// runs. Whatever is left at the edges goes the plain way, after, as each vector store writes four
+// bytes past its pixels.
+VIZOREL_SSSE3 void gatherVector(const std::uint8_t* const* from, int count, int x0, int columns, Tile<3>& tile)
+{
+    const int places = count & ~3;
+    const int whole = columns & ~3;
+    for (int p = 0; p < places; p += 4) {
+        const std::size_t out = static_cast<std::size_t>(p) * 3;
+        // These rows' pixels two tiles on, from wherever the rows' decode left them: the end of
+        // each tile's run of a row, as a line holds at least one such end.
+        const std::size_t ahead = static_cast<std::size_t>(x0 + 3 * tileColumns) * 3 - 1;
+        for (int row = p; row < p + 4; ++row)
+            _mm_prefetch(reinterpret_cast<const char*>(from[row] + ahead), _MM_HINT_T0);
+        for (int k = 0; k < whole; k += 4) {
+            const std::size_t in = static_cast<std::size_t>(x0 + k) * 3;
+            const __m128i a0 = widened(from[p] + in), a1 = widened(from[p + 1] + in);
+            const __m128i a2 = widened(from[p + 2] + in), a3 = widened(from[p + 3] + in);
+            const __m128i low01 = _mm_unpacklo_epi32(a0, a1), low23 = _mm_unpacklo_epi32(a2, a3);
+            const __m128i high01 = _mm_unpackhi_epi32(a0, a1), high23 = _mm_unpackhi_epi32(a2, a3);
+            storeNarrowed(tile.runs[k] + out, _mm_unpacklo_epi64(low01, low23));
+            storeNarrowed(tile.runs[k + 1] + out, _mm_unpackhi_epi64(low01, low23));
+            storeNarrowed(tile.runs[k + 2] + out, _mm_unpacklo_epi64(high01, high23));
+            storeNarrowed(tile.runs[k + 3] + out, _mm_unpackhi_epi64(high01, high23));
+        }
+    }
+    gatherPlain<3>(from, 0, places, x0, whole, columns, tile);
+    gatherPlain<3>(from, places, count, x0, 0, columns, tile);
+}
+#endif
+
+// Copies a run into the picture around the cache: the picture's lines are written whole and not
+// read first, which a turned picture's scattered writes would otherwise wait on at every line.
+void streamRun(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
+{
+#if VIZOREL_X86_VECTORS
+    const std::size_t head = std::min(size, (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16);
+    std::memcpy(out, in, head);
+    std::size_t at = head;
+    for (; at + 16 <= size; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+    std::memcpy(out + at, in + at, size - at);
+#else
+    std::memcpy(out, in, size);
+#endif
+}
+
+void finishStreaming()
+{
+#if VIZOREL_X86_VECTORS
+    _mm_sfence();
+#endif
+}
+
+template <int bytes>
+void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::uint8_t* const* rows, int first, int count)
+{
+    const Orientation o = picture.orientation;
+    const bool rowsFromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
+    const bool columnsFromTop = o == Orientation::Transposed || o == Orientation::QuarterClockwise;
+    const int width = picture.storedWidth;
+    // Held in the order the rows go along each shown row; and here, so that no store into the
+    // picture can be taken to change them.
+    const std::uint8_t* from[ShownRows::batchRows];
+    for (int i = 0; i < count; ++i)
+        from[i] = rows[rowsFromLeft ? i : count - 1 - i];
+    // The leftmost shown column the rows cover, in every shown row.
+    const std::size_t left = static_cast<std::size_t>(rowsFromLeft ? first : picture.storedHeight - first - count) * bytes;
+    const std::size_t runBytes = static_cast<std::size_t>(count) * bytes;
+    Tile<bytes> tile;
+    for (int x0 = 0; x0 < width; x0 += tileColumns) {
+        const int columns = std::min(tileColumns, width - x0);
+#if VIZOREL_X86_VECTORS
+        if constexpr (bytes == 3) {
+            if (writer == ColumnWriter::Vector)
+                gatherVector(from, count, x0, columns, tile);
+            else
+                gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
+        } else {
+            gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
+        }
+#else
+        (void)writer;
+        gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
+#endif
+        for (int k = 0; k < columns; ++k) {
+            const int x = x0 + k;
+            const auto shownY = static_cast<std::size_t>(columnsFromTop ? x : width - 1 - x);
+            streamRun(picture.firstRow + shownY * picture.rowBytes + left, tile.runs[k], runBytes);
+        }
+    }
+    finishStreaming();
+}
+
+}  // namespace
+
+ColumnWriter fastestColumnWriter()
+{
+#if VIZOREL_X86_VECTORS
+    static const bool vectors = __builtin_cpu_supports("ssse3");
+    return vectors ? ColumnWriter::Vector : ColumnWriter::Plain;
+#else
+    return ColumnWriter::Plain;
+#endif
+}
+
+ShownRows::ShownRows(const ShownPicture& picture, const RowColours& colours, ColumnWriter writer)
+    : picture_(picture), colours_(colours), writer_(writer)
+{
+}
+
+std::size_t ShownRows::batchRowBytes() const
+{
+    return static_cast<std::size_t>(picture_.storedWidth) * static_cast<std::size_t>(picture_.bytesPerPixel) + spareBytes;
+}
+
+std::uint8_t* ShownRows::shownRow(int y) const
+{
+    const Orientation o = picture_.orientation;
+    const bool upsideDown = o == Orientation::HalfTurn || o == Orientation::Flipped;
+    return picture_.firstRow + static_cast<std::size_t>(upsideDown ? picture_.storedHeight - 1 - y : y) * picture_.rowBytes;
+}
+
+bool ShownRows::changesRows() const
+{
+    const Orientation o = picture_.orientation;
+    return colours_.decoded != RowColours::Decoded::AsShown || colours_.transform || o == Orientation::Mirrored ||
+           o == Orientation::HalfTurn;
+}
+
+void ShownRows::finishRows(std::uint8_t* const* decoded, std::uint8_t* const* rows, int count) const
+{
+    const auto width = static_cast<std::size_t>(picture_.storedWidth);
+    const Orientation o = picture_.orientation;
+    const bool mirrored = o == Orientation::Mirrored || o == Orientation::HalfTurn;
+    const bool cmyk = colours_.decoded != RowColours::Decoded::AsShown;
+    for (int i = 0; i < count; ++i) {
+        if (colours_.transform)
+            colours_.transform->apply(decoded[i], rows[i], width);
+        else if (cmyk)
+            cmykRowToBgr(decoded[i], rows[i], width, colours_.decoded == RowColours::Decoded::InvertedCmyk);
+        if (mirrored && picture_.bytesPerPixel == 3)
+            reverseRow<3>(rows[i], width);
+        else if (mirrored)
+            reverseRow<1>(rows[i], width);
+    }
+}
+
+void ShownRows::placeAsColumns(const std::uint8_t* const* rows, int first, int count) const
+{
+    if (picture_.bytesPerPixel == 3)
+        writeColumns<3>(picture_, writer_, rows, first, count);
+    else
+        writeColumns<1>(picture_, writer_, rows, first, count);
+}
+
+}  // namespace vizorel
