@@ -376,6 +376,41 @@ TEST_F(BandPath, TheBandsInViewEndBeforeTheRest)
     EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 2399))) << "the bottom came before the view";
 }
 
+// A turned photo's view is stored rows from its other end (3), or stored rows that become its
+// columns (6, 8): those go first all the same.
+TEST_F(BandPath, ATurnedPhotosPartInViewIsFinalFirstAndExact)
+{
+    const QRect view(0, 0, 300, 200);  // the shown picture's top left
+    for (const int orientation : {3, 6, 8}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        const Bytes bytes = restartJpeg(1600, 1200, 2, 2, 100, {{0xE1, exifOrientationPayload(orientation, true)}});
+        const auto decode = [&bytes](BandPool* pool, const QRect& shownFirst, const std::function<void(JpegDecoding&)>& told) {
+            MemoryBlock file = MemoryBlock::allocate(bytes.size());
+            std::memcpy(file.data(), bytes.data(), bytes.size());
+            auto decoding = std::make_unique<JpegDecoding>(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
+            if (pool)
+                decoding->useBands(pool, BandPriority::Shown);
+            JpegDecoding& d = *decoding;
+            decoding->showFirst(shownFirst, [&d, told] { told(d); });
+            decoding->run();
+            return decoding;
+        };
+        const QImage reference = decode(nullptr, {}, [](JpegDecoding&) {})->takeResult().image.copy();
+        BandPool pool(2);
+        int told = 0;
+        QRegion finalWhenTold;
+        const auto decoding = decode(&pool, view, [&](JpegDecoding& d) {
+            ++told;
+            finalWhenTold = d.readyRegion();
+        });
+        EXPECT_GT(pool.finished(), 0u) << "decoded the sequential way";
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(QRegion(view).subtracted(finalWhenTold).isEmpty());
+        EXPECT_FALSE(finalWhenTold.contains(reference.rect().bottomRight())) << "the far end came before the view";
+        EXPECT_EQ(differingPixels(decoding->takeResult().image, reference), 0u);
+    }
+}
+
 TEST_F(BandPath, TheOwnersThreadIsToldOnceAndAtOnceWhenTheViewIsFinal)
 {
     const Bytes& bytes = viewPhoto();
