@@ -628,10 +628,15 @@ TEST_F(JpegBandDecode, APictureDecodedAheadWaitsForTheOneShown)
     ASSERT_TRUE(bands);
     BandPool single(1);
     std::atomic<bool> gateOpen{false};
-    single.post([&gateOpen] {
+    std::atomic<bool> gateBegun{false};
+    single.post([&gateOpen, &gateBegun] {
+        gateBegun = true;
         while (!gateOpen)
             std::this_thread::yield();
     });
+    // Until the gate has begun it is a job waiting too, and the counts below would include it.
+    while (!gateBegun)
+        std::this_thread::yield();
     std::mutex mutex;
     std::vector<std::string> told;
     const auto decodeAs = [&](BandPriority priority, const char* name) {
