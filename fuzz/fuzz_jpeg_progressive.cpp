@@ -29,7 +29,7 @@ Decoded decode(const std::uint8_t* data, std::size_t size, vizorel::BandPool* po
     vizorel::JpegDecoding decoding(std::move(copy), size, vizorel::JpegOutput::TrueColour, vizorel::MemoryBlock());
     if (pool)
         decoding.useBands(pool, vizorel::BandPriority::Shown);
-    decoding.setView(view);
+    decoding.showFirst(view, {});
     decoding.run();
     Decoded decoded{decoding.takeResult(), {}};
     if (decoded.result.failure) {
