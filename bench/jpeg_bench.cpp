@@ -91,7 +91,7 @@ void viewerFirstDraw(benchmark::State& state)
 }
 
 // The same first draw after a same-size predecessor, of a photo a camera tagged: a portrait turned by
-// its EXIF orientation, or a photo in Adobe RGB.
+// its EXIF orientation, a photo in Adobe RGB, or one turned by half or mirrored.
 void viewerFirstDrawTagged(benchmark::State& state)
 {
     const Photo photo = photo24mp(false, static_cast<PhotoTag>(state.range(0)));
@@ -201,6 +201,8 @@ BENCHMARK(referenceBareDecode)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(viewerFirstDraw)->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::Portrait))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::AdobeRgb))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::HalfTurn))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::Mirrored))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(referenceBareDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDraw)->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -218,6 +220,8 @@ public:
         ratio("first draw, same-size predecessor / bare   [<= 1.0, aim 0.8]", "viewerFirstDraw/1/0/real_time", "referenceBareDecode/0/real_time");
         ratio("first draw, fresh memory / bare            ", "viewerFirstDraw/0/0/real_time", "referenceBareDecode/0/real_time");
         cpuRatio("portrait turned upright, CPU / unturned    [<= 1.05]", "viewerFirstDrawTagged/1/real_time", "viewerFirstDraw/1/0/real_time");
+        cpuRatio("photo turned by half, CPU / unturned       [<= 1.05]", "viewerFirstDrawTagged/3/real_time", "viewerFirstDraw/1/0/real_time");
+        cpuRatio("photo mirrored, CPU / unturned             [<= 1.05]", "viewerFirstDrawTagged/4/real_time", "viewerFirstDraw/1/0/real_time");
         cpuRatio("Adobe RGB converted, CPU / bare decode     [<= 1.3]", "viewerFirstDrawTagged/2/real_time", "referenceBareDecode/0/real_time");
         cpuRatio("Adobe RGB converted, CPU / untagged        ", "viewerFirstDrawTagged/2/real_time", "viewerFirstDraw/1/0/real_time");
         ratio("progressive first draw, reuse / bare       ", "viewerFirstDraw/1/1/real_time", "referenceBareDecode/1/real_time");
