@@ -147,7 +147,7 @@ void finishStreaming()
 }
 
 template <int bytes>
-void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::uint8_t* const* rows, int first, int count)
+void writeColumns(const ShownPicture& picture, PixelMover mover, const std::uint8_t* const* rows, int first, int count)
 {
     const Orientation o = picture.orientation;
     const bool rowsFromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
@@ -166,7 +166,7 @@ void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::u
         const int columns = std::min(tileColumns, width - x0);
 #if VIZOREL_X86_VECTORS
         if constexpr (bytes == 3) {
-            if (writer == ColumnWriter::Vector)
+            if (mover == PixelMover::Vector)
                 gatherVector(from, count, x0, columns, tile);
             else
                 gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
@@ -174,7 +174,7 @@ void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::u
             gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
         }
 #else
-        (void)writer;
+        (void)mover;
         gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
 #endif
         for (int k = 0; k < columns; ++k) {
@@ -188,18 +188,18 @@ void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::u
 
 }  // namespace
 
-ColumnWriter fastestColumnWriter()
+PixelMover fastestPixelMover()
 {
 #if VIZOREL_X86_VECTORS
     static const bool vectors = __builtin_cpu_supports("ssse3");
-    return vectors ? ColumnWriter::Vector : ColumnWriter::Plain;
+    return vectors ? PixelMover::Vector : PixelMover::Plain;
 #else
-    return ColumnWriter::Plain;
+    return PixelMover::Plain;
 #endif
 }
 
-ShownRows::ShownRows(const ShownPicture& picture, const RowColours& colours, ColumnWriter writer)
-    : picture_(picture), colours_(colours), writer_(writer)
+ShownRows::ShownRows(const ShownPicture& picture, const RowColours& colours, PixelMover mover)
+    : picture_(picture), colours_(colours), mover_(mover)
 {
 }
 
@@ -243,9 +243,9 @@ void ShownRows::finishRows(std::uint8_t* const* decoded, std::uint8_t* const* ro
 void ShownRows::placeAsColumns(const std::uint8_t* const* rows, int first, int count) const
 {
     if (picture_.bytesPerPixel == 3)
-        writeColumns<3>(picture_, writer_, rows, first, count);
+        writeColumns<3>(picture_, mover_, rows, first, count);
     else
-        writeColumns<1>(picture_, writer_, rows, first, count);
+        writeColumns<1>(picture_, mover_, rows, first, count);
 }
 
 }  // namespace vizorel
