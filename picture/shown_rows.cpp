@@ -121,6 +121,28 @@ VIZOREL_SSSE3 void gatherVector(const std::uint8_t* const* from, int count, int 
     gatherPlain<3>(from, 0, places, x0, whole, columns, tile);
     gatherPlain<3>(from, places, count, x0, 0, columns, tile);
 }
+// A row of three-byte pixels reversed five pixels at a time from both ends. Each side is loaded and
+// stored as sixteen bytes, the one beyond its pixels (towards the middle) written back as it was;
+// the middle, fewer than eleven pixels, goes the plain way.
+VIZOREL_SSSE3 void reverseRowVector(std::uint8_t* row, std::size_t width)
+{
+    // From the right side, loaded a byte before its pixels, to the left in reverse; and back.
+    const __m128i toLeft = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+    const __m128i toRight = _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
+    const __m128i lastByte = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    const __m128i firstByte = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    std::size_t left = 0;
+    std::size_t right = width * 3;  // one past the right side's pixels
+    for (; right - left >= 33; left += 15, right -= 15) {
+        auto* leftBytes = reinterpret_cast<__m128i*>(row + left);
+        auto* rightBytes = reinterpret_cast<__m128i*>(row + right - 16);
+        const __m128i a = _mm_loadu_si128(leftBytes);
+        const __m128i b = _mm_loadu_si128(rightBytes);
+        _mm_storeu_si128(leftBytes, _mm_or_si128(_mm_shuffle_epi8(b, toLeft), _mm_and_si128(a, lastByte)));
+        _mm_storeu_si128(rightBytes, _mm_or_si128(_mm_shuffle_epi8(a, toRight), _mm_and_si128(b, firstByte)));
+    }
+    reverseRow<3>(row + left, (right - left) / 3);
+}
 #endif
 
 // Copies a run into the picture around the cache: the picture's lines are written whole and not
@@ -144,6 +166,19 @@ void finishStreaming()
 #if VIZOREL_X86_VECTORS
     _mm_sfence();
 #endif
+}
+
+void reverseThreeByteRow(std::uint8_t* row, std::size_t width, PixelMover mover)
+{
+#if VIZOREL_X86_VECTORS
+    if (mover == PixelMover::Vector) {
+        reverseRowVector(row, width);
+        return;
+    }
+#else
+    (void)mover;
+#endif
+    reverseRow<3>(row, width);
 }
 
 template <int bytes>
@@ -233,10 +268,10 @@ void ShownRows::finishRows(std::uint8_t* const* decoded, std::uint8_t* const* ro
             colours_.transform->apply(decoded[i], rows[i], width);
         else if (cmyk)
             cmykRowToBgr(decoded[i], rows[i], width, colours_.decoded == RowColours::Decoded::InvertedCmyk);
-        if (mirrored && picture_.bytesPerPixel == 3)
-            reverseRow<3>(rows[i], width);
-        else if (mirrored)
+        if (mirrored && picture_.bytesPerPixel == 1)
             reverseRow<1>(rows[i], width);
+        else if (mirrored)
+            reverseThreeByteRow(rows[i], width, mover_);
     }
 }
 
