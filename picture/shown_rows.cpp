@@ -123,7 +123,8 @@ VIZOREL_SSSE3 void gatherVector(const std::uint8_t* const* from, int count, int 
 }
 // A row of three-byte pixels reversed five pixels at a time from both ends. Each side is loaded and
 // stored as sixteen bytes, the one beyond its pixels (towards the middle) written back as it was;
-// the middle, fewer than eleven pixels, goes the plain way.
+// the middle, fewer than eleven pixels, goes the plain way. The next pixels are loaded before these
+// are stored: a load that overlapped the store before it by that one byte would wait for the store.
 VIZOREL_SSSE3 void reverseRowVector(std::uint8_t* row, std::size_t width)
 {
     // From the right side, loaded a byte before its pixels, to the left in reverse; and back.
@@ -131,15 +132,23 @@ VIZOREL_SSSE3 void reverseRowVector(std::uint8_t* row, std::size_t width)
     const __m128i toRight = _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
     const __m128i lastByte = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
     const __m128i firstByte = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const auto at = [row](std::size_t offset) { return reinterpret_cast<__m128i*>(row + offset); };
     std::size_t left = 0;
     std::size_t right = width * 3;  // one past the right side's pixels
+    if (right - left < 33) {
+        reverseRow<3>(row, width);
+        return;
+    }
+    __m128i a = _mm_loadu_si128(at(left));
+    __m128i b = _mm_loadu_si128(at(right - 16));
     for (; right - left >= 33; left += 15, right -= 15) {
-        auto* leftBytes = reinterpret_cast<__m128i*>(row + left);
-        auto* rightBytes = reinterpret_cast<__m128i*>(row + right - 16);
-        const __m128i a = _mm_loadu_si128(leftBytes);
-        const __m128i b = _mm_loadu_si128(rightBytes);
-        _mm_storeu_si128(leftBytes, _mm_or_si128(_mm_shuffle_epi8(b, toLeft), _mm_and_si128(a, lastByte)));
-        _mm_storeu_si128(rightBytes, _mm_or_si128(_mm_shuffle_epi8(a, toRight), _mm_and_si128(b, firstByte)));
+        // Inside the row even on the last turn; used only on the next, clear of these stores.
+        const __m128i nextA = _mm_loadu_si128(at(left + 15));
+        const __m128i nextB = _mm_loadu_si128(at(right - 31));
+        _mm_storeu_si128(at(left), _mm_or_si128(_mm_shuffle_epi8(b, toLeft), _mm_and_si128(a, lastByte)));
+        _mm_storeu_si128(at(right - 16), _mm_or_si128(_mm_shuffle_epi8(a, toRight), _mm_and_si128(b, firstByte)));
+        a = nextA;
+        b = nextB;
     }
     reverseRow<3>(row + left, (right - left) / 3);
 }
