@@ -7,6 +7,7 @@
 #include "picture/format_table.h"
 #include "picture/jpeg_graphic.h"
 #include "picture/picture.h"
+#include "picture/shown_rows.h"
 
 #include <QImage>
 #include <QPainter>
@@ -91,7 +92,7 @@ void viewerFirstDraw(benchmark::State& state)
 }
 
 // The same first draw after a same-size predecessor, of a photo a camera tagged: a portrait turned by
-// its EXIF orientation, or a photo in Adobe RGB.
+// its EXIF orientation, a photo in Adobe RGB, or one turned by half or mirrored.
 void viewerFirstDrawTagged(benchmark::State& state)
 {
     const Photo photo = photo24mp(false, static_cast<PhotoTag>(state.range(0)));
@@ -106,6 +107,27 @@ void viewerFirstDrawTagged(benchmark::State& state)
         picture.loadFromFile(photo.path);
         state.ResumeTiming();
         drawRegion(picture, painter, exposedAt(0, {photo.width, photo.height}));
+    }
+}
+
+// The mirror alone: 24 MP of rows 6000 pixels wide reversed by the plain or the vector form, from
+// 16 rows that stay in the cache (as a decode's rows are just after libjpeg wrote them) or from a
+// whole picture in memory.
+void mirrorRows(benchmark::State& state)
+{
+    const auto mover = static_cast<PixelMover>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    constexpr int width = 6000;
+    constexpr std::size_t rowBytes = std::size_t{width} * 3;
+    std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height), 0x5A);
+    const ShownRows shown({pixels.data(), rowBytes, width, height, 3, Orientation::Mirrored}, {}, mover);
+    std::vector<std::uint8_t*> rows;
+    for (int y = 0; y < height; ++y)
+        rows.push_back(shown.shownRow(y));
+    for (auto _ : state) {
+        for (int done = 0; done < 4000; done += height)
+            shown.finishRows(rows.data(), rows.data(), height);
+        benchmark::ClobberMemory();
     }
 }
 
@@ -201,8 +223,16 @@ BENCHMARK(referenceBareDecode)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(viewerFirstDraw)->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::Portrait))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::AdobeRgb))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::HalfTurn))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::Mirrored))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(referenceBareDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDraw)->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(mirrorRows)
+    ->Args({static_cast<int>(PixelMover::Plain), 16})
+    ->Args({static_cast<int>(PixelMover::Vector), 16})
+    ->Args({static_cast<int>(PixelMover::Plain), 4000})
+    ->Args({static_cast<int>(PixelMover::Vector), 4000})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(viewerRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(referenceRepaintSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(referenceRepaint32)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -218,9 +248,13 @@ public:
         ratio("first draw, same-size predecessor / bare   [<= 1.0, aim 0.8]", "viewerFirstDraw/1/0/real_time", "referenceBareDecode/0/real_time");
         ratio("first draw, fresh memory / bare            ", "viewerFirstDraw/0/0/real_time", "referenceBareDecode/0/real_time");
         cpuRatio("portrait turned upright, CPU / unturned    [<= 1.05]", "viewerFirstDrawTagged/1/real_time", "viewerFirstDraw/1/0/real_time");
+        cpuRatio("photo turned by half, CPU / unturned       [<= 1.05]", "viewerFirstDrawTagged/3/real_time", "viewerFirstDraw/1/0/real_time");
+        cpuRatio("photo mirrored, CPU / unturned             [<= 1.05]", "viewerFirstDrawTagged/4/real_time", "viewerFirstDraw/1/0/real_time");
         cpuRatio("Adobe RGB converted, CPU / bare decode     [<= 1.3]", "viewerFirstDrawTagged/2/real_time", "referenceBareDecode/0/real_time");
         cpuRatio("Adobe RGB converted, CPU / untagged        ", "viewerFirstDrawTagged/2/real_time", "viewerFirstDraw/1/0/real_time");
         ratio("progressive first draw, reuse / bare       ", "viewerFirstDraw/1/1/real_time", "referenceBareDecode/1/real_time");
+        cpuRatio("mirror, rows in the cache, vector / plain  ", "mirrorRows/1/16", "mirrorRows/0/16");
+        cpuRatio("mirror, rows in memory, vector / plain     ", "mirrorRows/1/4000", "mirrorRows/0/4000");
         ratio("repaint 849x665 of 24 MP / of 849x665 image [~1: in proportion to the region]", "viewerRepaint/real_time", "referenceRepaintSmall/real_time");
         ratio("repaint 849x665, 24-bit / 32-bit           ", "viewerRepaint/real_time", "referenceRepaint32/real_time");
     }

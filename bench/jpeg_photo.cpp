@@ -42,6 +42,31 @@ std::vector<std::uint8_t> exifOrientation(std::uint8_t value)
     return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, value, 0, 0, 0, 0, 0, 0, 0};
 }
 
+// The EXIF orientation a tag stands for; 0 for none.
+std::uint8_t exifValue(PhotoTag tag)
+{
+    switch (tag) {
+    case PhotoTag::Portrait: return 6;
+    case PhotoTag::HalfTurn: return 3;
+    case PhotoTag::Mirrored: return 2;
+    case PhotoTag::None:
+    case PhotoTag::AdobeRgb: break;
+    }
+    return 0;
+}
+
+const char* tagName(PhotoTag tag)
+{
+    switch (tag) {
+    case PhotoTag::Portrait: return "-portrait";
+    case PhotoTag::AdobeRgb: return "-adobe";
+    case PhotoTag::HalfTurn: return "-half-turn";
+    case PhotoTag::Mirrored: return "-mirrored";
+    case PhotoTag::None: break;
+    }
+    return "";
+}
+
 void writeProfile(jpeg_compress_struct& info, const std::vector<std::uint8_t>& profile)
 {
     constexpr std::size_t piece = 65519;
@@ -78,8 +103,8 @@ void encode(const std::string& path, int width, int height, bool progressive, Ph
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    if (tag == PhotoTag::Portrait) {
-        const std::vector<std::uint8_t> exif = exifOrientation(6);
+    if (const std::uint8_t orientation = exifValue(tag)) {
+        const std::vector<std::uint8_t> exif = exifOrientation(orientation);
         jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     } else if (tag == PhotoTag::AdobeRgb) {
         writeProfile(info, adobeRgbProfile());
@@ -134,15 +159,13 @@ Photo madeOnce(const std::string& name, bool progressive, PhotoTag tag, int rest
 
 Photo photo24mp(bool progressive, PhotoTag tag)
 {
-    const char* tagName = tag == PhotoTag::Portrait ? "-portrait" : tag == PhotoTag::AdobeRgb ? "-adobe" : "";
-    return madeOnce(std::string("vizorel-bench-24mp") + (progressive ? "-progressive" : "") + tagName + ".jpg", progressive,
-                    tag, 0);
+    return madeOnce(std::string("vizorel-bench-24mp") + (progressive ? "-progressive" : "") + tagName(tag) + ".jpg",
+                    progressive, tag, 0);
 }
 
 Photo photo24mpWithRestarts(PhotoTag tag)
 {
-    const char* tagName = tag == PhotoTag::Portrait ? "-portrait" : tag == PhotoTag::AdobeRgb ? "-adobe" : "";
-    return madeOnce(std::string("vizorel-bench-24mp-restarts") + tagName + ".jpg", false, tag, 1);
+    return madeOnce(std::string("vizorel-bench-24mp-restarts") + tagName(tag) + ".jpg", false, tag, 1);
 }
 
 }  // namespace vizorel::bench

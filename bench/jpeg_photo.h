@@ -14,8 +14,9 @@ struct Photo {
 };
 
 // What a camera adds to the photo: nothing, the EXIF orientation of a portrait (turned a quarter
-// clockwise), or its Adobe RGB profile.
-enum class PhotoTag { None, Portrait, AdobeRgb };
+// clockwise), its Adobe RGB profile, or the orientation of a photo taken upside down (a half turn)
+// or mirrored left to right.
+enum class PhotoTag { None, Portrait, AdobeRgb, HalfTurn, Mirrored };
 
 // A 6000 x 4000 (24 MP) photo-like JPEG, 4:2:0 at quality 90, baseline or progressive; made once
 // and reused while the file is there. The size is the picture's as shown.

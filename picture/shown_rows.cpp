@@ -121,6 +121,37 @@ VIZOREL_SSSE3 void gatherVector(const std::uint8_t* const* from, int count, int 
     gatherPlain<3>(from, 0, places, x0, whole, columns, tile);
     gatherPlain<3>(from, places, count, x0, 0, columns, tile);
 }
+// A row of three-byte pixels reversed five pixels at a time from both ends. Each side is loaded and
+// stored as sixteen bytes, the one beyond its pixels (towards the middle) written back as it was;
+// the middle, fewer than eleven pixels, goes the plain way. The next pixels are loaded before these
+// are stored: a load that overlapped the store before it by that one byte would wait for the store.
+VIZOREL_SSSE3 void reverseRowVector(std::uint8_t* row, std::size_t width)
+{
+    // From the right side, loaded a byte before its pixels, to the left in reverse; and back.
+    const __m128i toLeft = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+    const __m128i toRight = _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
+    const __m128i lastByte = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    const __m128i firstByte = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const auto at = [row](std::size_t offset) { return reinterpret_cast<__m128i*>(row + offset); };
+    std::size_t left = 0;
+    std::size_t right = width * 3;  // one past the right side's pixels
+    if (right - left < 33) {
+        reverseRow<3>(row, width);
+        return;
+    }
+    __m128i a = _mm_loadu_si128(at(left));
+    __m128i b = _mm_loadu_si128(at(right - 16));
+    for (; right - left >= 33; left += 15, right -= 15) {
+        // Inside the row even on the last turn; used only on the next, clear of these stores.
+        const __m128i nextA = _mm_loadu_si128(at(left + 15));
+        const __m128i nextB = _mm_loadu_si128(at(right - 31));
+        _mm_storeu_si128(at(left), _mm_or_si128(_mm_shuffle_epi8(b, toLeft), _mm_and_si128(a, lastByte)));
+        _mm_storeu_si128(at(right - 16), _mm_or_si128(_mm_shuffle_epi8(a, toRight), _mm_and_si128(b, firstByte)));
+        a = nextA;
+        b = nextB;
+    }
+    reverseRow<3>(row + left, (right - left) / 3);
+}
 #endif
 
 // Copies a run into the picture around the cache: the picture's lines are written whole and not
@@ -146,8 +177,21 @@ void finishStreaming()
 #endif
 }
 
+void reverseThreeByteRow(std::uint8_t* row, std::size_t width, PixelMover mover)
+{
+#if VIZOREL_X86_VECTORS
+    if (mover == PixelMover::Vector) {
+        reverseRowVector(row, width);
+        return;
+    }
+#else
+    (void)mover;
+#endif
+    reverseRow<3>(row, width);
+}
+
 template <int bytes>
-void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::uint8_t* const* rows, int first, int count)
+void writeColumns(const ShownPicture& picture, PixelMover mover, const std::uint8_t* const* rows, int first, int count)
 {
     const Orientation o = picture.orientation;
     const bool rowsFromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
@@ -166,7 +210,7 @@ void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::u
         const int columns = std::min(tileColumns, width - x0);
 #if VIZOREL_X86_VECTORS
         if constexpr (bytes == 3) {
-            if (writer == ColumnWriter::Vector)
+            if (mover == PixelMover::Vector)
                 gatherVector(from, count, x0, columns, tile);
             else
                 gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
@@ -174,7 +218,7 @@ void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::u
             gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
         }
 #else
-        (void)writer;
+        (void)mover;
         gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
 #endif
         for (int k = 0; k < columns; ++k) {
@@ -188,18 +232,18 @@ void writeColumns(const ShownPicture& picture, ColumnWriter writer, const std::u
 
 }  // namespace
 
-ColumnWriter fastestColumnWriter()
+PixelMover fastestPixelMover()
 {
 #if VIZOREL_X86_VECTORS
     static const bool vectors = __builtin_cpu_supports("ssse3");
-    return vectors ? ColumnWriter::Vector : ColumnWriter::Plain;
+    return vectors ? PixelMover::Vector : PixelMover::Plain;
 #else
-    return ColumnWriter::Plain;
+    return PixelMover::Plain;
 #endif
 }
 
-ShownRows::ShownRows(const ShownPicture& picture, const RowColours& colours, ColumnWriter writer)
-    : picture_(picture), colours_(colours), writer_(writer)
+ShownRows::ShownRows(const ShownPicture& picture, const RowColours& colours, PixelMover mover)
+    : picture_(picture), colours_(colours), mover_(mover)
 {
 }
 
@@ -233,19 +277,19 @@ void ShownRows::finishRows(std::uint8_t* const* decoded, std::uint8_t* const* ro
             colours_.transform->apply(decoded[i], rows[i], width);
         else if (cmyk)
             cmykRowToBgr(decoded[i], rows[i], width, colours_.decoded == RowColours::Decoded::InvertedCmyk);
-        if (mirrored && picture_.bytesPerPixel == 3)
-            reverseRow<3>(rows[i], width);
-        else if (mirrored)
+        if (mirrored && picture_.bytesPerPixel == 1)
             reverseRow<1>(rows[i], width);
+        else if (mirrored)
+            reverseThreeByteRow(rows[i], width, mover_);
     }
 }
 
 void ShownRows::placeAsColumns(const std::uint8_t* const* rows, int first, int count) const
 {
     if (picture_.bytesPerPixel == 3)
-        writeColumns<3>(picture_, writer_, rows, first, count);
+        writeColumns<3>(picture_, mover_, rows, first, count);
     else
-        writeColumns<1>(picture_, writer_, rows, first, count);
+        writeColumns<1>(picture_, mover_, rows, first, count);
 }
 
 }  // namespace vizorel

@@ -31,10 +31,10 @@ struct ShownPicture {
     Orientation orientation = Orientation::AsStored;
 };
 
-// How stored rows are written as columns: by plain copies, or with the processor's vector
-// instructions where it has them (the plain form is then the reference).
-enum class ColumnWriter { Plain, Vector };
-ColumnWriter fastestColumnWriter();
+// How pixels are moved as rows are mirrored and written as columns: by plain copies, or with the
+// processor's vector instructions where it has them (the plain form is then the reference).
+enum class PixelMover { Plain, Vector };
+PixelMover fastestPixelMover();
 
 class ShownRows {
 public:
@@ -42,7 +42,7 @@ public:
     // whole cache lines, and the rows decoded for them stay in the second-level cache.
     static constexpr int batchRows = 64;
 
-    ShownRows(const ShownPicture& picture, const RowColours& colours, ColumnWriter writer = fastestColumnWriter());
+    ShownRows(const ShownPicture& picture, const RowColours& colours, PixelMover mover = fastestPixelMover());
 
     // Stored rows become columns (orientations 5 to 8): they are decoded into rows of their own,
     // batchRowBytes() long, and written out by placeAsColumns().
@@ -63,7 +63,7 @@ public:
 private:
     ShownPicture picture_;
     RowColours colours_;
-    ColumnWriter writer_;
+    PixelMover mover_;
 };
 
 }  // namespace vizorel

@@ -1,6 +1,6 @@
 // Stored rows placed into the picture as shown, in batches as a decode hands them over: every
-// pixel where its orientation puts it, by both column writers, at sizes around the tile, the
-// vector and the batch.
+// pixel where its orientation puts it, by both pixel movers, at sizes around the tile, the vector
+// steps and the batch.
 
 #include "picture/exif_orientation.h"
 #include "picture/shown_rows.h"
@@ -28,7 +28,7 @@ std::uint8_t storedByte(int x, int y, int b)
     return static_cast<std::uint8_t>(x * 7 + y * 131 + b * 59 + (x * y) / 3);
 }
 
-Placed place(Orientation o, int width, int height, int bytesPerPixel, ColumnWriter writer)
+Placed place(Orientation o, int width, int height, int bytesPerPixel, PixelMover writer)
 {
     Placed out;
     const bool columns = turnsRowsIntoColumns(o);
@@ -81,14 +81,14 @@ struct Size {
     int height;
 };
 
-std::string caseName(const testing::TestParamInfo<std::tuple<Size, int, ColumnWriter>>& info)
+std::string caseName(const testing::TestParamInfo<std::tuple<Size, int, PixelMover>>& info)
 {
     const auto& [size, bytes, writer] = info.param;
     return std::to_string(size.width) + "x" + std::to_string(size.height) + "_" + std::to_string(bytes) + "bytes_" +
-           (writer == ColumnWriter::Plain ? "Plain" : "Vector");
+           (writer == PixelMover::Plain ? "Plain" : "Vector");
 }
 
-class ShownRowsPlacement : public testing::TestWithParam<std::tuple<Size, int, ColumnWriter>> {};
+class ShownRowsPlacement : public testing::TestWithParam<std::tuple<Size, int, PixelMover>> {};
 
 TEST_P(ShownRowsPlacement, PutsEveryStoredPixelWhereItsOrientationSays)
 {
@@ -101,13 +101,15 @@ TEST_P(ShownRowsPlacement, PutsEveryStoredPixelWhereItsOrientationSays)
     }
 }
 
-// The tile is 16 columns, a vector step 4 rows by 4 columns, a batch 64 rows.
+// The tile is 16 columns, a vector step 4 rows by 4 columns, a batch 64 rows; the vector mirror
+// takes 5 pixels from each end while 11 or more are left.
 INSTANTIATE_TEST_SUITE_P(
     AroundTheSteps, ShownRowsPlacement,
     testing::Combine(testing::Values(Size{1, 1}, Size{1, 70}, Size{70, 1}, Size{3, 5}, Size{4, 4}, Size{15, 17},
                                      Size{16, 16}, Size{17, 15}, Size{63, 65}, Size{64, 64}, Size{65, 63},
-                                     Size{129, 131}, Size{37, 200}),
-                     testing::Values(3, 1), testing::Values(ColumnWriter::Plain, ColumnWriter::Vector)),
+                                     Size{129, 131}, Size{37, 200}, Size{10, 3},
+                                     Size{11, 2}, Size{20, 3}, Size{21, 4}, Size{22, 3}, Size{48, 2}),
+                     testing::Values(3, 1), testing::Values(PixelMover::Plain, PixelMover::Vector)),
     caseName);
 
 }  // namespace
