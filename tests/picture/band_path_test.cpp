@@ -24,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vizorel::test {
@@ -397,12 +399,23 @@ TEST_F(BandPath, ATurnedPhotosPartInViewIsFinalFirstAndExact)
         };
         const QImage reference = decode(nullptr, {}, [](JpegDecoding&) {})->takeResult().image.copy();
         BandPool pool(2);
+        // One thread is held, so that the bands run one at a time in the order they are handed out.
+        std::atomic<bool> gateBegun{false};
+        std::atomic<bool> gateOpen{false};
+        pool.post([&gateBegun, &gateOpen] {
+            gateBegun = true;
+            while (!gateOpen)
+                std::this_thread::yield();
+        });
+        while (!gateBegun)
+            std::this_thread::yield();
         int told = 0;
         QRegion finalWhenTold;
         const auto decoding = decode(&pool, view, [&](JpegDecoding& d) {
             ++told;
             finalWhenTold = d.readyRegion();
         });
+        gateOpen = true;
         EXPECT_GT(pool.finished(), 0u) << "decoded the sequential way";
         EXPECT_EQ(told, 1);
         EXPECT_TRUE(QRegion(view).subtracted(finalWhenTold).isEmpty());
