@@ -65,6 +65,35 @@ Bytes withInterval(Bytes bytes, int index, const std::function<void(Bytes&, std:
     return bytes;
 }
 
+// Holds one of a pool's threads on a job of its own while it lives.
+class HeldThread {
+public:
+    explicit HeldThread(BandPool& pool)
+    {
+        pool.post([this] {
+            begun_ = true;
+            while (!released_)
+                std::this_thread::yield();
+            ended_ = true;  // the job's last touch of this
+        });
+        while (!begun_)
+            std::this_thread::yield();
+    }
+    ~HeldThread()
+    {
+        released_ = true;
+        while (!ended_)
+            std::this_thread::yield();
+    }
+    HeldThread(const HeldThread&) = delete;
+    HeldThread& operator=(const HeldThread&) = delete;
+
+private:
+    std::atomic<bool> begun_{false};
+    std::atomic<bool> released_{false};
+    std::atomic<bool> ended_{false};
+};
+
 class BandPath : public testing::Test {
 protected:
     void SetUp() override
@@ -360,6 +389,8 @@ TEST_F(BandPath, TheBandsInViewEndBeforeTheRest)
     const Bytes& bytes = viewPhoto();
     const QRect view(0, 1200, 1600, 200);
     BandPool pool(2);
+    // One thread is held, so that the bands run one at a time in the order they are handed out.
+    const HeldThread held(pool);
     MemoryBlock file = MemoryBlock::allocate(bytes.size());
     std::memcpy(file.data(), bytes.data(), bytes.size());
     JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
@@ -400,22 +431,13 @@ TEST_F(BandPath, ATurnedPhotosPartInViewIsFinalFirstAndExact)
         const QImage reference = decode(nullptr, {}, [](JpegDecoding&) {})->takeResult().image.copy();
         BandPool pool(2);
         // One thread is held, so that the bands run one at a time in the order they are handed out.
-        std::atomic<bool> gateBegun{false};
-        std::atomic<bool> gateOpen{false};
-        pool.post([&gateBegun, &gateOpen] {
-            gateBegun = true;
-            while (!gateOpen)
-                std::this_thread::yield();
-        });
-        while (!gateBegun)
-            std::this_thread::yield();
+        const HeldThread held(pool);
         int told = 0;
         QRegion finalWhenTold;
         const auto decoding = decode(&pool, view, [&](JpegDecoding& d) {
             ++told;
             finalWhenTold = d.readyRegion();
         });
-        gateOpen = true;
         EXPECT_GT(pool.finished(), 0u) << "decoded the sequential way";
         EXPECT_EQ(told, 1);
         EXPECT_TRUE(QRegion(view).subtracted(finalWhenTold).isEmpty());
