@@ -196,19 +196,19 @@ private:
             const int number = in_.byte(at) & 15;
             if (kind > 1 || number > 3)
                 return Refusal::DamagedData;
-            JpegHuffmanSpec spec;
+            JpegHuffmanTable table;
             std::size_t symbols = 0;
-            for (std::size_t i = 0; i < spec.counts.size(); ++i) {
-                spec.counts[i] = static_cast<std::uint8_t>(in_.byte(at + 1 + i));
-                symbols += spec.counts[i];
+            for (std::size_t i = 0; i < table.counts.size(); ++i) {
+                table.counts[i] = static_cast<std::uint8_t>(in_.byte(at + 1 + i));
+                symbols += table.counts[i];
             }
             at += 17;
             if (symbols > 256 || end - at < symbols)
                 return Refusal::DamagedData;
-            spec.symbols.assign(in_.data() + at, in_.data() + at + symbols);
+            table.symbols.assign(in_.data() + at, in_.data() + at + symbols);
             at += symbols;
             auto& tables = kind == 0 ? layout.dcTables : layout.acTables;
-            tables[static_cast<std::size_t>(number)] = std::move(spec);
+            tables[static_cast<std::size_t>(number)] = std::move(table);
         }
         return Refusal::None;
     }

@@ -35,7 +35,7 @@ enum class JpegBandRefusal {
 
 // A Huffman table as its segment gives it: the number of codes of each length 1 to 16, then the
 // symbols in the order of their codes.
-struct JpegHuffmanSpec {
+struct JpegHuffmanTable {
     std::array<std::uint8_t, 16> counts{};
     std::vector<std::uint8_t> symbols;
 };
@@ -72,8 +72,8 @@ struct JpegEntropyLayout {
     std::vector<Interval> intervals;
     std::vector<JpegScanComponent> scanComponents;
     // The tables defined when the scan began, by class and number.
-    std::array<std::optional<JpegHuffmanSpec>, 4> dcTables;
-    std::array<std::optional<JpegHuffmanSpec>, 4> acTables;
+    std::array<std::optional<JpegHuffmanTable>, 4> dcTables;
+    std::array<std::optional<JpegHuffmanTable>, 4> acTables;
 
     bool hasRestartMarkers() const { return restartInterval > 0; }
     int blocksPerUnit() const

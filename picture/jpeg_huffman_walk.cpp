@@ -20,24 +20,24 @@ std::vector<std::uint8_t> unstuffedEntropy(std::span<const std::uint8_t> file, s
     return bytes;
 }
 
-std::optional<JpegHuffmanCode> JpegHuffmanCode::make(const JpegHuffmanSpec& spec, bool dc)
+std::optional<JpegHuffmanCode> JpegHuffmanCode::make(const JpegHuffmanTable& stored, bool dc)
 {
     JpegHuffmanCode table;
-    table.symbols_ = spec.symbols;
+    table.symbols_ = stored.symbols;
     std::size_t total = 0;
-    for (const std::uint8_t count : spec.counts)
+    for (const std::uint8_t count : stored.counts)
         total += count;
-    if (total != spec.symbols.size() || total > 256)
+    if (total != stored.symbols.size() || total > 256)
         return std::nullopt;
     if (dc)
-        for (const std::uint8_t symbol : spec.symbols)
+        for (const std::uint8_t symbol : stored.symbols)
             if (symbol > 15)
                 return std::nullopt;
     table.fast_.assign(std::size_t{1} << lookahead, Entry{});
     std::uint32_t code = 0;
     std::size_t index = 0;
     for (int length = 1; length <= 16; ++length) {
-        const int count = spec.counts[static_cast<std::size_t>(length - 1)];
+        const int count = stored.counts[static_cast<std::size_t>(length - 1)];
         table.maxCode_[static_cast<std::size_t>(length)] = -1;
         if (count == 0) {
             code <<= 1;
@@ -48,7 +48,7 @@ std::optional<JpegHuffmanCode> JpegHuffmanCode::make(const JpegHuffmanSpec& spec
             // libjpeg refuses a table that reaches the code of all ones.
             if (code >= (1u << length) - 1)
                 return std::nullopt;
-            const std::uint8_t symbol = spec.symbols[index];
+            const std::uint8_t symbol = stored.symbols[index];
             if (table.lengths_[symbol] == 0) {
                 table.codes_[symbol] = code;
                 table.lengths_[symbol] = static_cast<std::uint8_t>(length);

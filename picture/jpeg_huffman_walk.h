@@ -87,7 +87,7 @@ class JpegHuffmanCode {
 public:
     // Nothing when libjpeg would refuse the table: the counts make no prefix code, or a DC symbol
     // is no category (above 15).
-    static std::optional<JpegHuffmanCode> make(const JpegHuffmanSpec& spec, bool dc);
+    static std::optional<JpegHuffmanCode> make(const JpegHuffmanTable& stored, bool dc);
 
     struct Symbol {
         int length;  // of the code; 0 when no code begins these bits

@@ -172,35 +172,35 @@ TEST(JpegUnitIndex, ATableLibjpegRefusesIsRefused)
 {
     struct Case {
         const char* what;
-        JpegHuffmanSpec spec;
+        JpegHuffmanTable stored;
         bool dc;
         bool taken;
     };
-    const auto spec = [](std::vector<std::pair<int, int>> lengths, std::vector<std::uint8_t> symbols) {
-        JpegHuffmanSpec s;
+    const auto table = [](std::vector<std::pair<int, int>> lengths, std::vector<std::uint8_t> symbols) {
+        JpegHuffmanTable s;
         for (const auto& [length, count] : lengths)
             s.counts[static_cast<std::size_t>(length - 1)] = static_cast<std::uint8_t>(count);
         s.symbols = std::move(symbols);
         return s;
     };
     const Case cases[] = {
-        {"two codes of one bit: the second is all ones", spec({{1, 2}}, {0, 1}), true, false},
-        {"one code of one bit, two of two", spec({{1, 1}, {2, 2}}, {0, 1, 2}), true, false},
-        {"three codes of one bit", spec({{1, 3}}, {0, 1, 2}), true, false},
-        {"a full row of short codes past the end", spec({{2, 4}, {3, 200}}, std::vector<std::uint8_t>(204, 1)), false, false},
-        {"a prefix code", spec({{1, 1}, {2, 1}}, {0, 1}), true, true},
-        {"a DC size above 15", spec({{2, 1}}, {16}), true, false},
-        {"the same symbol for AC", spec({{2, 1}}, {16}), false, true},
-        {"more symbols than counts", spec({{2, 1}}, {1, 2}), true, false},
+        {"two codes of one bit: the second is all ones", table({{1, 2}}, {0, 1}), true, false},
+        {"one code of one bit, two of two", table({{1, 1}, {2, 2}}, {0, 1, 2}), true, false},
+        {"three codes of one bit", table({{1, 3}}, {0, 1, 2}), true, false},
+        {"a full row of short codes past the end", table({{2, 4}, {3, 200}}, std::vector<std::uint8_t>(204, 1)), false, false},
+        {"a prefix code", table({{1, 1}, {2, 1}}, {0, 1}), true, true},
+        {"a DC size above 15", table({{2, 1}}, {16}), true, false},
+        {"the same symbol for AC", table({{2, 1}}, {16}), false, true},
+        {"more symbols than counts", table({{2, 1}}, {1, 2}), true, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JpegHuffmanCode::make(c.spec, c.dc).has_value(), c.taken) << c.what;
+        EXPECT_EQ(JpegHuffmanCode::make(c.stored, c.dc).has_value(), c.taken) << c.what;
 }
 
 TEST(JpegUnitIndex, WritesEachDcValueWithItsSizesCode)
 {
     // Sizes 0 to 11 with the lengths of libjpeg's standard luminance DC table.
-    JpegHuffmanSpec dc;
+    JpegHuffmanTable dc;
     dc.counts = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
     dc.symbols = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     const auto table = JpegHuffmanCode::make(dc, true);
