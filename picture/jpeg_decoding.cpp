@@ -393,7 +393,10 @@ void JpegDecoding::blankUnreached(int storedRows)
                                                [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
         fill = lightest == palette.end() ? 0 : static_cast<int>(lightest - palette.begin());
     }
-    forEachUnreached(storedRows, [this, fill](std::size_t offset, std::size_t bytes) { std::memset(pixels_.data() + offset, fill, bytes); });
+    forEachRun(image_, QRegion(image_.rect()).subtracted(readyAreaOf(storedRows)), [this, fill](std::size_t at, std::size_t bytes) {
+        std::memset(pixels_.data() + at, fill, bytes);
+        return true;
+    });
 }
 
 }  // namespace vizorel

@@ -88,26 +88,21 @@ private:
     void decode();
     // Whitens what stored rows `storedRows` and after would have covered.
     void blankUnreached(int storedRows);
-    // Calls `run(offset, bytes)` for each run of the pixel memory that stored rows 0 ..
-    // storedRows - 1 do not cover: whole rows, or for a turned picture the rest of a row either side
-    // of the columns they cover.
+    // Calls `run(offset, bytes)` for each row's run of `area` in the pixel memory of `image` (or of
+    // one laid out as it is), from the top; stops at the first run for which it returns false, and
+    // then returns false.
     template <class Run>
-    void forEachUnreached(int storedRows, Run&& run) const
+    static bool forEachRun(const QImage& image, const QRegion& area, Run&& run)
     {
-        const auto rowBytes = static_cast<std::size_t>(image_.bytesPerLine());
-        const auto pixel = static_cast<std::size_t>(image_.depth() / 8);
-        const QRect reached = readyAreaOf(storedRows);
-        for (int y = 0; y < image_.height(); ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * rowBytes;
-            if (y < reached.top() || y > reached.bottom()) {
-                run(row, rowBytes);
-                continue;
-            }
-            const std::size_t left = static_cast<std::size_t>(reached.left()) * pixel;
-            const std::size_t right = (static_cast<std::size_t>(reached.right()) + 1) * pixel;
-            run(row, left);
-            run(row + right, rowBytes - right);
+        const auto rowBytes = static_cast<std::size_t>(image.bytesPerLine());
+        const auto pixel = static_cast<std::size_t>(image.depth() / 8);
+        for (const QRect& part : area) {
+            const std::size_t left = static_cast<std::size_t>(part.left()) * pixel;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                if (!run(static_cast<std::size_t>(y) * rowBytes + left, static_cast<std::size_t>(part.width()) * pixel))
+                    return false;
         }
+        return true;
     }
     QRect readyAreaOf(int storedRows) const
     {

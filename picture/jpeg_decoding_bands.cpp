@@ -68,35 +68,6 @@ RowSpan storedRowsOf(Orientation o, int storedWidth, int storedHeight, const QRe
     return {fromEnd ? storedHeight - first - count : first, count};
 }
 
-// Copies `area` of `from` into `into`, images of one size and form.
-void copyArea(const QImage& from, std::uint8_t* into, const QRegion& area)
-{
-    const auto rowBytes = static_cast<std::size_t>(from.bytesPerLine());
-    const auto pixel = static_cast<std::size_t>(from.depth() / 8);
-    for (const QRect& part : area) {
-        const std::size_t left = static_cast<std::size_t>(part.left()) * pixel;
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * rowBytes + left;
-            std::memcpy(into + at, from.constBits() + at, static_cast<std::size_t>(part.width()) * pixel);
-        }
-    }
-}
-
-bool sameArea(const QImage& a, const std::uint8_t* b, const QRegion& area)
-{
-    const auto rowBytes = static_cast<std::size_t>(a.bytesPerLine());
-    const auto pixel = static_cast<std::size_t>(a.depth() / 8);
-    for (const QRect& part : area) {
-        const std::size_t left = static_cast<std::size_t>(part.left()) * pixel;
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * rowBytes + left;
-            if (std::memcmp(a.constBits() + at, b + at, static_cast<std::size_t>(part.width()) * pixel) != 0)
-                return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool JpegDecoding::runInBands()
@@ -221,8 +192,15 @@ void JpegDecoding::decodeAgainBeside(int rowsShown)
         // What was not shown is copied over; what was, and differs, is the result's in its own
         // memory, which takeResult() hands on when nobody paints from here any more.
         const QRegion shown = readyRegion();
-        copyArea(result.image, pixels_.data(), QRegion(image_.rect()).subtracted(shown));
-        if (!sameArea(result.image, pixels_.data(), shown)) {
+        const std::uint8_t* again = result.image.constBits();
+        forEachRun(image_, QRegion(image_.rect()).subtracted(shown), [this, again](std::size_t at, std::size_t bytes) {
+            std::memcpy(pixels_.data() + at, again + at, bytes);
+            return true;
+        });
+        const bool same = forEachRun(image_, shown, [this, again](std::size_t at, std::size_t bytes) {
+            return std::memcmp(pixels_.data() + at, again + at, bytes) == 0;
+        });
+        if (!same) {
             corrected_.image = std::move(result.image);
             corrected_.pixels = std::move(result.pixels);
         }
