@@ -1,11 +1,15 @@
 #pragma once
-// ICC profiles made by the colour tests with LittleCMS, and the screen's profile set for a test.
+// ICC profiles made by the colour tests with LittleCMS, the screen's profile set for a test, and how
+// far a converted picture is from LittleCMS's own conversion.
 
 #include "picture/colour_target.h"
 
+#include <QImage>
 #include <lcms2.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -39,5 +43,20 @@ public:
     ScreenProfile(const ScreenProfile&) = delete;
     ScreenProfile& operator=(const ScreenProfile&) = delete;
 };
+
+// Pixels with a channel more than one step from the other image's: the viewer's conversion between
+// two matrix-shaper profiles runs on tables of LittleCMS's curves, within a step of its transform.
+inline std::size_t apart(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return static_cast<std::size_t>(a.width() * a.height()) + 1;
+    std::size_t count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            count += std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 || std::abs(qBlue(p) - qBlue(q)) > 1;
+        }
+    return count;
+}
 
 }  // namespace vizorel::test

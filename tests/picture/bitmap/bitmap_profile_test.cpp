@@ -3,6 +3,7 @@
 
 #include "picture/bitmap/bitmap_test_support.h"
 #include "picture/colour_target.h"
+#include "picture/colour_test_profiles.h"
 #include "support/temp_folder.h"
 
 #include <QPainter>
@@ -15,11 +16,6 @@
 namespace vizorel::test {
 namespace {
 
-struct ProfileClose {
-    void operator()(void* p) const { cmsCloseProfile(p); }
-};
-using Profile = std::unique_ptr<void, ProfileClose>;
-
 Bytes adobeRgbBytes()
 {
     const cmsCIExyY white = {0.3127, 0.3290, 1.0};
@@ -28,11 +24,7 @@ Bytes adobeRgbBytes()
     cmsToneCurve* curves[3] = {gamma, gamma, gamma};
     const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
     cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile.get(), nullptr, &size);
-    Bytes bytes(size);
-    cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
-    return bytes;
+    return saved(profile.get());
 }
 
 constexpr std::uint32_t embedded = 0x4D424544;  // 'MBED'
@@ -85,36 +77,17 @@ QImage converted(const QImage& image, cmsHPROFILE from, cmsHPROFILE to)
     return out;
 }
 
-// Pixels with a channel more than one step from the other image's.
-std::size_t apart(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return static_cast<std::size_t>(a.width() * a.height()) + 1;
-    std::size_t count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            count += std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 || std::abs(qBlue(p) - qBlue(q)) > 1;
-        }
-    return count;
-}
-
 QImage stored(const Bytes& file)
 {
     const auto graphic = readBytes(file);
     return imageOf(dynamic_cast<const BitmapGraphic&>(*graphic));
 }
 
-Profile opened(const Bytes& bytes)
-{
-    return Profile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
-}
-
 TEST(BitmapProfile, AnEmbeddedProfileConvertsTheColoursDrawn)
 {
     const Bytes adobe = adobeRgbBytes();
     const Bytes file = v5Bitmap(embedded, adobe);
-    const Profile from = opened(adobe);
+    const Profile from = reopened(adobe);
     const Profile srgb(cmsCreate_sRGBProfile());
     const QImage expected = converted(stored(file), from.get(), srgb.get());
     EXPECT_NE(expected, stored(file));
@@ -173,7 +146,7 @@ TEST(BitmapProfile, AnUntaggedBitmapIsSrgbOnAScreenOfAnotherProfile)
     setScreenProfile(adobe);
     const QImage shown = drawn(*readBytes(file));
     setScreenProfile({});
-    const Profile to = opened(adobe);
+    const Profile to = reopened(adobe);
     const Profile srgb(cmsCreate_sRGBProfile());
     EXPECT_EQ(apart(shown, converted(stored(file), srgb.get(), to.get())), 0u);
 }

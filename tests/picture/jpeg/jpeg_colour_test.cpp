@@ -106,21 +106,6 @@ QImage transformed(const QImage& image, cmsHPROFILE from, cmsHPROFILE to)
     return out;
 }
 
-// Pixels with a channel more than one step from the other image's: the viewer's conversion between
-// two matrix-shaper profiles runs on tables of LittleCMS's curves, within a step of its transform.
-std::size_t apart(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return static_cast<std::size_t>(a.width() * a.height()) + 1;
-    std::size_t count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            count += std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 || std::abs(qBlue(p) - qBlue(q)) > 1;
-        }
-    return count;
-}
-
 TEST(JpegColour, AnAdobeRgbPhotoIsConvertedToSrgbAsLittleCmsConvertsIt)
 {
     Encoding e = colourful();
