@@ -302,9 +302,7 @@ int JpegBands::height() const
 
 std::size_t JpegBands::rowBytes() const
 {
-    // As the sequential decode's rows: QImage wants each to start on a 32-bit boundary.
-    const std::size_t bytesPerPixel = grey_ ? 1 : 3;
-    return (static_cast<std::size_t>(width()) * bytesPerPixel + 3) & ~std::size_t{3};
+    return shownRowBytes(width(), grey_ ? 1 : 3, orientation_);
 }
 
 ShownRows JpegBands::shownRows(const JpegBandTarget& target) const
