@@ -134,42 +134,6 @@ void mirrorRows(benchmark::State& state)
     }
 }
 
-// A mirrored decode's writes alone, 24 MP of rows 6000 pixels wide into a picture in memory, 16 rows
-// at a time as libjpeg hands them over (a loop of ordinary stores stands in for its writes): the
-// rows written in the picture and reversed there (0), written in rows of their own and mirrored into
-// the picture (1), or written in the picture and left, as an unturned decode writes them (2).
-void mirrorIntoPicture(benchmark::State& state)
-{
-    const auto mode = state.range(0);
-    constexpr int width = 6000;
-    constexpr int height = 4000;
-    constexpr int rowsACall = 16;
-    const std::size_t rowBytes = shownRowBytes(width, 3, Orientation::Mirrored);
-    MemoryBlock pixels = MemoryBlock::allocate(rowBytes * height);
-    std::memset(pixels.data(), 0x5A, rowBytes * height);
-    const ShownRows shown({pixels.data(), rowBytes, width, height, 3, Orientation::Mirrored}, {});
-    std::vector<std::vector<std::uint8_t>> own(rowsACall, std::vector<std::uint8_t>(shown.batchRowBytes()));
-    std::vector<std::uint8_t*> aside;
-    for (auto& row : own)
-        aside.push_back(row.data());
-    std::vector<std::uint8_t*> rows(rowsACall);
-    int fill = 0;
-    for (auto _ : state) {
-        for (int first = 0; first < height; first += rowsACall) {
-            for (int i = 0; i < rowsACall; ++i)
-                rows[static_cast<std::size_t>(i)] = shown.shownRow(first + i);
-            std::uint8_t* const* decoded = mode == 1 ? aside.data() : rows.data();
-            ++fill;
-            for (int i = 0; i < rowsACall; ++i)
-                for (std::size_t x = 0; x < std::size_t{width} * 3; ++x)
-                    decoded[i][x] = static_cast<std::uint8_t>(x * 7 + static_cast<std::size_t>(fill));
-            if (mode != 2)
-                shown.finishRows(decoded, rows.data(), rowsACall);
-        }
-        benchmark::ClobberMemory();
-    }
-}
-
 // The columns alone: 4000 stored rows 6000 pixels wide written as the columns of a picture in
 // memory (orientation 6), 64 stored rows at a time, from a batch that stays in the cache as one just
 // decoded does (0) or from batches in memory (2); or (1) with every shown row padded to whole cache
@@ -307,7 +271,6 @@ BENCHMARK(mirrorRows)
     ->Args({static_cast<int>(PixelMover::Plain), 4000})
     ->Args({static_cast<int>(PixelMover::Vector), 4000})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(mirrorIntoPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(placeColumns)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(viewerRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(referenceRepaintSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -333,8 +296,6 @@ public:
         cpuRatio("mirror, rows in memory, vector / plain     ", "mirrorRows/1/4000", "mirrorRows/0/4000");
         cpuRatio("columns, runs of whole lines / unpadded     ", "placeColumns/1", "placeColumns/0");
         cpuRatio("columns, batches in memory / in the cache  ", "placeColumns/2", "placeColumns/0");
-        cpuRatio("mirror and writes, in place / unmirrored  ", "mirrorIntoPicture/0", "mirrorIntoPicture/2");
-        cpuRatio("mirror and writes, beside / unmirrored     ", "mirrorIntoPicture/1", "mirrorIntoPicture/2");
         ratio("repaint 849x665 of 24 MP / of 849x665 image [~1: in proportion to the region]", "viewerRepaint/real_time", "referenceRepaintSmall/real_time");
         ratio("repaint 849x665, 24-bit / 32-bit           ", "viewerRepaint/real_time", "referenceRepaint32/real_time");
     }

@@ -302,7 +302,9 @@ int JpegBands::height() const
 
 std::size_t JpegBands::rowBytes() const
 {
-    return shownRowBytes(width(), grey_ ? 1 : 3, orientation_);
+    // As the sequential decode's rows: QImage wants each to start on a 32-bit boundary.
+    const std::size_t bytesPerPixel = grey_ ? 1 : 3;
+    return (static_cast<std::size_t>(width()) * bytesPerPixel + 3) & ~std::size_t{3};
 }
 
 ShownRows JpegBands::shownRows(const JpegBandTarget& target) const

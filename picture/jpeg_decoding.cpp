@@ -34,6 +34,12 @@ PixelLayout layoutFor(bool indexed)
     return indexed ? PixelLayout{QImage::Format_Indexed8, 1} : PixelLayout{QImage::Format_BGR888, 3};
 }
 
+std::size_t alignedRowBytes(std::size_t width, int bytesPerPixel)
+{
+    // QImage wants every row of outside memory to start on a 32-bit boundary.
+    return (width * static_cast<std::size_t>(bytesPerPixel) + 3) & ~std::size_t{3};
+}
+
 bool stopped(const std::atomic<bool>* stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
@@ -84,24 +90,18 @@ void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool 
     JSAMPARRAY decoded = cmyk ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, width * 4, batchRows) : nullptr;
     JSAMPARRAY batch = columns ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(shown.batchRowBytes()), batchRows)
                                : nullptr;
-    // Mirrored rows are decoded a few at a time into rows of their own that stay in the cache.
-    constexpr JDIMENSION mirroredRows = 16;
-    JSAMPARRAY mirrored = shown.mirrorsInto()
-                              ? (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(shown.batchRowBytes()), mirroredRows)
-                              : nullptr;
     JSAMPROW placed[batchRows];
     while (info.output_scanline < end && !stopped(target.stop)) {
         const JDIMENSION first = info.output_scanline;
-        const auto count = static_cast<JDIMENSION>(shown.batchFrom(static_cast<int>(first), static_cast<int>(end)));
+        const JDIMENSION count = std::min(batchRows, end - first);
         for (JDIMENSION i = 0; i < count; ++i)
             placed[i] = columns ? batch[i] : shown.shownRow(static_cast<int>(first + i));
+        JSAMPROW* into = cmyk ? decoded : placed;
         // Each call's rows are finished while they are still in the cache.
         while (info.output_scanline < first + count && !stopped(target.stop)) {
             const JDIMENSION from = info.output_scanline - first;
-            const JDIMENSION wanted = first + count - info.output_scanline;
-            JSAMPROW* into = mirrored ? mirrored : cmyk ? decoded + from : placed + from;
-            jpeg_read_scanlines(&info, into, mirrored ? std::min(wanted, mirroredRows) : wanted);
-            shown.finishRows(into, placed + from, static_cast<int>(info.output_scanline - first - from));
+            jpeg_read_scanlines(&info, into + from, first + count - info.output_scanline);
+            shown.finishRows(into + from, placed + from, static_cast<int>(info.output_scanline - first - from));
         }
         if (columns)
             shown.placeAsColumns(placed, static_cast<int>(first), static_cast<int>(info.output_scanline - first));
@@ -286,7 +286,7 @@ void JpegDecoding::decode()
     const bool columns = turnsRowsIntoColumns(orientation_);
     const JDIMENSION shownWidth = columns ? info.output_height : info.output_width;
     const JDIMENSION shownHeight = columns ? info.output_width : info.output_height;
-    const std::size_t rowBytes = shownRowBytes(static_cast<int>(shownWidth), layout.bytesPerPixel, orientation_);
+    const std::size_t rowBytes = alignedRowBytes(shownWidth, layout.bytesPerPixel);
     const std::size_t imageBytes = rowBytes * shownHeight;
     // One bound for the file copy, the pixels and libjpeg's own buffers (a progressive file's
     // coefficients, the whole image of two-pass colour quantization), which get what is left.

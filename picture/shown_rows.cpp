@@ -20,13 +20,6 @@ namespace {
 constexpr int tileColumns = 16;
 // Bytes past the last pixel of a run and of a batch row, for copies wider than a pixel.
 constexpr std::size_t spareBytes = 16;
-constexpr int cacheLine = 64;
-
-// Whether stored row 0 becomes the leftmost shown column (else the rightmost).
-bool storedRowsFromLeft(Orientation o)
-{
-    return o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
-}
 
 template <int bytes>
 struct Tile {
@@ -58,14 +51,6 @@ void reverseRow(std::uint8_t* row, std::size_t width)
     for (; left < right; left += bytes, right -= bytes)
         for (int b = 0; b < bytes; ++b)
             std::swap(left[b], right[b]);
-}
-
-// Pixels first .. end - 1 of `out` from `in` reversed: out's pixel q is in's pixel width - 1 - q.
-template <int bytes>
-void reverseCopy(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t first, std::size_t end)
-{
-    for (std::size_t q = first; q < end; ++q)
-        std::memcpy(out + q * bytes, in + (width - 1 - q) * bytes, bytes);
 }
 
 // Runs of places first .. count - 1 of columns x0 + firstColumn .. x0 + columns - 1: run k gets
@@ -167,38 +152,6 @@ VIZOREL_SSSE3 void reverseRowVector(std::uint8_t* row, std::size_t width)
     }
     reverseRow<3>(row + left, (right - left) / 3);
 }
-
-// A row of three-byte pixels written reversed into another, sixteen pixels at a time once the
-// shown row is at a 16-byte boundary, around the cache: the shown row is written whole and never
-// read, where a reverse in place reads it back.
-VIZOREL_SSSE3 void reverseCopyVector(const std::uint8_t* in, std::uint8_t* out, std::size_t width)
-{
-    // The three 16-byte parts of sixteen pixels reversed, each from the parts of the stored
-    // sixteen it draws on.
-    const __m128i d0s1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 14);
-    const __m128i d0s2 = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
-    const __m128i d1s0 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, -1);
-    const __m128i d1s1 = _mm_setr_epi8(15, -1, 11, 12, 13, 8, 9, 10, 5, 6, 7, 2, 3, 4, -1, 0);
-    const __m128i d1s2 = _mm_setr_epi8(-1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i d2s0 = _mm_setr_epi8(-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
-    const __m128i d2s1 = _mm_setr_epi8(1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    // Pixels up to the boundary: 3 x head is -out modulo 16, and 11 is 3's inverse there.
-    const std::size_t head = std::min(width, (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16 * 11 % 16);
-    reverseCopy<3>(in, out, width, 0, head);
-    std::size_t q = head;
-    for (; q + 16 <= width; q += 16) {
-        const std::uint8_t* from = in + (width - q - 16) * 3;
-        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-        const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-        auto* to = reinterpret_cast<__m128i*>(out + q * 3);
-        _mm_stream_si128(to, _mm_or_si128(_mm_shuffle_epi8(s1, d0s1), _mm_shuffle_epi8(s2, d0s2)));
-        _mm_stream_si128(to + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(s0, d1s0), _mm_shuffle_epi8(s1, d1s1)),
-                                              _mm_shuffle_epi8(s2, d1s2)));
-        _mm_stream_si128(to + 2, _mm_or_si128(_mm_shuffle_epi8(s0, d2s0), _mm_shuffle_epi8(s1, d2s1)));
-    }
-    reverseCopy<3>(in, out, width, q, width);
-}
 #endif
 
 // Copies a run into the picture around the cache: the picture's lines are written whole and not
@@ -237,24 +190,11 @@ void reverseThreeByteRow(std::uint8_t* row, std::size_t width, PixelMover mover)
     reverseRow<3>(row, width);
 }
 
-void reverseThreeByteRowInto(const std::uint8_t* in, std::uint8_t* out, std::size_t width, PixelMover mover)
-{
-#if VIZOREL_X86_VECTORS
-    if (mover == PixelMover::Vector) {
-        reverseCopyVector(in, out, width);
-        return;
-    }
-#else
-    (void)mover;
-#endif
-    reverseCopy<3>(in, out, width, 0, width);
-}
-
 template <int bytes>
 void writeColumns(const ShownPicture& picture, PixelMover mover, const std::uint8_t* const* rows, int first, int count)
 {
     const Orientation o = picture.orientation;
-    const bool rowsFromLeft = storedRowsFromLeft(o);
+    const bool rowsFromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
     const bool columnsFromTop = o == Orientation::Transposed || o == Orientation::QuarterClockwise;
     const int width = picture.storedWidth;
     // Held in the order the rows go along each shown row; and here, so that no store into the
@@ -302,13 +242,6 @@ PixelMover fastestPixelMover()
 #endif
 }
 
-std::size_t shownRowBytes(int shownWidth, int bytesPerPixel, Orientation orientation)
-{
-    const std::size_t alignment = turnsRowsIntoColumns(orientation) ? std::size_t{cacheLine} : 4;
-    const std::size_t used = static_cast<std::size_t>(shownWidth) * static_cast<std::size_t>(bytesPerPixel);
-    return (used + alignment - 1) / alignment * alignment;
-}
-
 ShownRows::ShownRows(const ShownPicture& picture, const RowColours& colours, PixelMover mover)
     : picture_(picture), colours_(colours), mover_(mover)
 {
@@ -317,19 +250,6 @@ ShownRows::ShownRows(const ShownPicture& picture, const RowColours& colours, Pix
 std::size_t ShownRows::batchRowBytes() const
 {
     return static_cast<std::size_t>(picture_.storedWidth) * static_cast<std::size_t>(picture_.bytesPerPixel) + spareBytes;
-}
-
-int ShownRows::batchFrom(int first, int end) const
-{
-    const int left = end - first;
-    if (left <= 0 || !rowsBecomeColumns())
-        return std::clamp(left, 0, batchRows);
-    // Batches end at the stored rows whose shown column is a multiple of batchRows from the left:
-    // a multiple of 64 bytes for pixels of any size.
-    static_assert(batchRows % cacheLine == 0);
-    const int toBoundary = storedRowsFromLeft(picture_.orientation) ? batchRows - first % batchRows
-                                                                      : (picture_.storedHeight - first - 1) % batchRows + 1;
-    return std::min(toBoundary, left);
 }
 
 std::uint8_t* ShownRows::shownRow(int y) const
@@ -346,29 +266,12 @@ bool ShownRows::changesRows() const
            o == Orientation::HalfTurn;
 }
 
-bool ShownRows::mirrorsInto() const
-{
-    const Orientation o = picture_.orientation;
-    return (o == Orientation::Mirrored || o == Orientation::HalfTurn) && colours_.decoded == RowColours::Decoded::AsShown &&
-           !colours_.transform;
-}
-
 void ShownRows::finishRows(std::uint8_t* const* decoded, std::uint8_t* const* rows, int count) const
 {
     const auto width = static_cast<std::size_t>(picture_.storedWidth);
     const Orientation o = picture_.orientation;
     const bool mirrored = o == Orientation::Mirrored || o == Orientation::HalfTurn;
     const bool cmyk = colours_.decoded != RowColours::Decoded::AsShown;
-    if (mirrorsInto() && count > 0 && decoded[0] != rows[0]) {
-        for (int i = 0; i < count; ++i) {
-            if (picture_.bytesPerPixel == 1)
-                reverseCopy<1>(decoded[i], rows[i], width, 0, width);
-            else
-                reverseThreeByteRowInto(decoded[i], rows[i], width, mover_);
-        }
-        finishStreaming();
-        return;
-    }
     for (int i = 0; i < count; ++i) {
         if (colours_.transform)
             colours_.transform->apply(decoded[i], rows[i], width);

@@ -36,11 +36,6 @@ struct ShownPicture {
 enum class PixelMover { Plain, Vector };
 PixelMover fastestPixelMover();
 
-// Bytes from one row of the picture as shown to the next, for the sequential decode and the bands
-// alike. Every row starts on a 32-bit boundary, as QImage wants of memory it is given; a turned
-// picture's rows on a cache line as well, so that its columns' runs can be written as whole lines.
-std::size_t shownRowBytes(int shownWidth, int bytesPerPixel, Orientation orientation);
-
 class ShownRows {
 public:
     // Stored rows written as columns at a time: a turned picture's shown rows then get runs of
@@ -53,21 +48,13 @@ public:
     // batchRowBytes() long, and written out by placeAsColumns().
     bool rowsBecomeColumns() const { return turnsRowsIntoColumns(picture_.orientation); }
     std::size_t batchRowBytes() const;
-    // How many stored rows from `first` (before `end`) make the next batch: at most batchRows, and
-    // ending where the columns they become end on a cache line of every shown row. The rows decoded
-    // into the batch are written out whole while the batch stays in the second-level cache.
-    int batchFrom(int first, int end) const;
     // Otherwise stored row `y` is decoded straight into its row of the picture, here.
     std::uint8_t* shownRow(int y) const;
     // Whether finishRows() has anything to do.
     bool changesRows() const;
 
-    // Whether the orientation mirrors the rows and nothing else changes them: they are then best
-    // decoded into rows of their own, a few at a time, and mirrored into the picture by finishRows().
-    bool mirrorsInto() const;
     // `count` stored rows as libjpeg wrote them into `decoded`, converted into the picture's colours
-    // in `rows` (the same rows unless they were CMYK, or mirrorsInto()) and mirrored where the
-    // orientation says so; the writes are complete for other threads when it returns.
+    // in `rows` (the same rows unless they were CMYK) and mirrored where the orientation says so.
     void finishRows(std::uint8_t* const* decoded, std::uint8_t* const* rows, int count) const;
     // Finished stored rows first .. first + count - 1 (count <= batchRows), written as columns of
     // the picture; the writes are complete for other threads when it returns.

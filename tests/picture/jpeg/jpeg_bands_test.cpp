@@ -25,13 +25,7 @@ namespace {
 using Refusal = JpegBandRefusal;
 
 // The viewer's sequential decode.
-// The sequential decode's picture, copied out of its memory, and the bytes between its rows there.
-struct SequentialDecode {
-    QImage image;
-    std::size_t rowBytes = 0;
-};
-
-SequentialDecode sequentialDecoding(const Bytes& bytes, JpegOutput output)
+QImage sequentialDecode(const Bytes& bytes, JpegOutput output = JpegOutput::TrueColour)
 {
     MemoryBlock file = MemoryBlock::allocate(bytes.size());
     std::memcpy(file.data(), bytes.data(), bytes.size());
@@ -40,12 +34,7 @@ SequentialDecode sequentialDecoding(const Bytes& bytes, JpegOutput output)
     JpegDecoding::Result result = decoding.takeResult();
     if (result.failure || result.image.isNull())
         return {};
-    return {result.image.copy(), static_cast<std::size_t>(result.image.bytesPerLine())};
-}
-
-QImage sequentialDecode(const Bytes& bytes, JpegOutput output = JpegOutput::TrueColour)
-{
-    return sequentialDecoding(bytes, output).image;
+    return result.image.copy();
 }
 
 struct BandResult {
@@ -100,8 +89,7 @@ int differingRows(const QImage& reference, const std::vector<std::uint8_t>& pixe
 void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerBand, JpegOutput output = JpegOutput::TrueColour,
                             int indexChunks = 0)
 {
-    const SequentialDecode sequential = sequentialDecoding(bytes, output);
-    const QImage& reference = sequential.image;
+    const QImage reference = sequentialDecode(bytes, output);
     ASSERT_FALSE(reference.isNull());
     Refusal refusal = Refusal::None;
     auto bands = JpegBands::plan(bytes, output, &refusal);
@@ -109,7 +97,7 @@ void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerB
     ASSERT_TRUE(bands->prepare(&pool, BandPriority::Shown, &refusal, indexChunks)) << "index refused: " << static_cast<int>(refusal);
     ASSERT_EQ(QSize(bands->width(), bands->height()), reference.size());
     ASSERT_EQ(bands->format(), reference.format());
-    ASSERT_EQ(bands->rowBytes(), sequential.rowBytes);
+    ASSERT_EQ(bands->rowBytes(), static_cast<std::size_t>(reference.bytesPerLine()));
     ASSERT_EQ(bands->palette(), reference.colorTable());
     const BandResult result = bandDecode(*bands, pool, {.unitRowsPerBand = unitRowsPerBand});
     ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);

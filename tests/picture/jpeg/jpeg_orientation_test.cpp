@@ -7,8 +7,6 @@
 #include <QTransform>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace vizorel::test {
 namespace {
 
@@ -233,48 +231,6 @@ TEST(JpegOrientation, TheReadyAreaOfATurnedDecodeIsThePictureAsShown)
     EXPECT_TRUE(decoding.readyArea().isEmpty());
     decoding.run();
     EXPECT_EQ(decoding.readyArea(), QRect(0, 0, 24, 40));
-}
-
-// A turned picture's rows are padded to whole cache lines; the padding is never taken for pixels,
-// and the memory goes on from one picture to the next of another stride, either way, with every
-// pixel exact.
-TEST(JpegOrientation, ATurnedPicturesRowsArePaddedAndItsMemoryServesPicturesOfEitherStride)
-{
-    Encoding e = photo(40, 70);
-    const QImage stored = decoded(encodeJpeg(e));
-    const Bytes plain = encodeJpeg(e);
-    e.markers = {{app1, exifOrientationPayload(6, false)}};
-    const Bytes quarter = encodeJpeg(e);
-    const auto decode = [](const Bytes& bytes, MemoryBlock pixels) {
-        MemoryBlock file = MemoryBlock::allocate(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), file.data());
-        JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, std::move(pixels));
-        decoding.run();
-        return decoding.takeResult();
-    };
-    // Whatever was there before shows up if the padding is read as pixels.
-    const auto scribbleOver = [](JpegDecoding::Result& result) {
-        std::fill_n(result.pixels.data(), result.pixels.capacity(), std::uint8_t{0x5A});
-        return std::move(result.pixels);
-    };
-
-    JpegDecoding::Result turnedResult = decode(quarter, MemoryBlock());
-    ASSERT_FALSE(turnedResult.failure);
-    EXPECT_EQ(turnedResult.image.bytesPerLine(), 256) << "70 pixels of 3 bytes, to whole lines of 64";
-    EXPECT_EQ(differingPixels(turnedResult.image.convertToFormat(QImage::Format_RGB888), turned(stored, 6)), 0u);
-    const std::uint8_t* block = turnedResult.pixels.data();
-
-    JpegDecoding::Result plainResult = decode(plain, scribbleOver(turnedResult));
-    ASSERT_FALSE(plainResult.failure);
-    EXPECT_EQ(plainResult.pixels.data(), block) << "the turned picture's memory was not used";
-    EXPECT_EQ(plainResult.image.bytesPerLine(), 120);
-    EXPECT_EQ(differingPixels(plainResult.image.convertToFormat(QImage::Format_RGB888), stored), 0u);
-
-    JpegDecoding::Result again = decode(quarter, scribbleOver(plainResult));
-    ASSERT_FALSE(again.failure);
-    EXPECT_EQ(again.pixels.data(), block);
-    const QImage copy = again.image.copy();
-    EXPECT_EQ(differingPixels(copy.convertToFormat(QImage::Format_RGB888), turned(stored, 6)), 0u);
 }
 
 }  // namespace
