@@ -278,6 +278,35 @@ TEST_F(BandPath, ADamagedFileShowsTheSequentialDecodesPictureAndMessage)
     }
 }
 
+// A damaged turned photo: the bands and the decode that mends what they refused lay out the
+// picture as shown alike, so that what the bands did not show is copied over from it.
+TEST_F(BandPath, ADamagedTurnedFileShowsTheSequentialDecodesPictureAndMessage)
+{
+    const auto cut = [](Bytes& b, std::size_t begin, std::size_t end) {
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(begin + (end - begin) / 4), b.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    int named = 0;
+    for (const int orientation : {6, 8}) {
+        const Bytes file = restartJpeg(1001, 603, 2, 2, 21, {{0xE1, exifOrientationPayload(orientation, true)}});
+        // With the view on the columns of the first stored rows, or of the last: then the bands
+        // beyond the damage go first.
+        for (const int firstColumn : {0, 500}) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << ", view from column " << firstColumn);
+            bands_.setViewSource([firstColumn] { return QRect(firstColumn, 0, 103, 1001); });
+            const std::string path = folder_.write("turned" + std::to_string(++named) + ".jpg", withInterval(file, 40, cut));
+            const QImage reference = sequentialPicture(path);
+            ASSERT_EQ(reference.size(), QSize(603, 1001));
+            const std::size_t before = bandsRun();
+            const QImage shown = bandPicture(path, reference);
+            EXPECT_GT(bandsRun(), before) << "never tried the bands";
+            EXPECT_EQ(differingPixels(shown, reference), 0u);
+            EXPECT_EQ(bandFailures_, sequentialFailures_);
+            bandFailures_.clear();
+            sequentialFailures_.clear();
+        }
+    }
+}
+
 TEST_F(BandPath, ADamagedFileWithoutRestartMarkersShowsTheSequentialDecodesPictureAndMessage)
 {
     // Data enough for the index to walk it in chunks on the pool.

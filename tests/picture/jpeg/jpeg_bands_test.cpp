@@ -24,8 +24,14 @@ namespace {
 
 using Refusal = JpegBandRefusal;
 
-// The viewer's sequential decode.
-QImage sequentialDecode(const Bytes& bytes, JpegOutput output = JpegOutput::TrueColour)
+// The viewer's sequential decode: its picture, copied out of its memory, and the bytes between its
+// rows there, which the bands' rows must match.
+struct SequentialDecode {
+    QImage image;
+    std::size_t rowBytes = 0;
+};
+
+SequentialDecode sequentialDecoding(const Bytes& bytes, JpegOutput output)
 {
     MemoryBlock file = MemoryBlock::allocate(bytes.size());
     std::memcpy(file.data(), bytes.data(), bytes.size());
@@ -34,7 +40,12 @@ QImage sequentialDecode(const Bytes& bytes, JpegOutput output = JpegOutput::True
     JpegDecoding::Result result = decoding.takeResult();
     if (result.failure || result.image.isNull())
         return {};
-    return result.image.copy();
+    return {result.image.copy(), static_cast<std::size_t>(result.image.bytesPerLine())};
+}
+
+QImage sequentialDecode(const Bytes& bytes, JpegOutput output = JpegOutput::TrueColour)
+{
+    return sequentialDecoding(bytes, output).image;
 }
 
 struct BandResult {
@@ -89,7 +100,8 @@ int differingRows(const QImage& reference, const std::vector<std::uint8_t>& pixe
 void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerBand, JpegOutput output = JpegOutput::TrueColour,
                             int indexChunks = 0)
 {
-    const QImage reference = sequentialDecode(bytes, output);
+    const SequentialDecode sequential = sequentialDecoding(bytes, output);
+    const QImage& reference = sequential.image;
     ASSERT_FALSE(reference.isNull());
     Refusal refusal = Refusal::None;
     auto bands = JpegBands::plan(bytes, output, &refusal);
@@ -97,7 +109,7 @@ void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerB
     ASSERT_TRUE(bands->prepare(&pool, BandPriority::Shown, &refusal, indexChunks)) << "index refused: " << static_cast<int>(refusal);
     ASSERT_EQ(QSize(bands->width(), bands->height()), reference.size());
     ASSERT_EQ(bands->format(), reference.format());
-    ASSERT_EQ(bands->rowBytes(), static_cast<std::size_t>(reference.bytesPerLine()));
+    ASSERT_EQ(bands->rowBytes(), sequential.rowBytes);
     ASSERT_EQ(bands->palette(), reference.colorTable());
     const BandResult result = bandDecode(*bands, pool, {.unitRowsPerBand = unitRowsPerBand});
     ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
