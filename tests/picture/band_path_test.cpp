@@ -154,6 +154,21 @@ protected:
         return drawn(bands_);
     }
 
+    // The bands are tried, and what they leave on screen once settled is the sequential decode's
+    // picture, with its messages. Returns that picture.
+    QImage expectShownAsSequential(const std::string& path)
+    {
+        const QImage reference = sequentialPicture(path);
+        const std::size_t before = bandsRun();
+        const QImage shown = bandPicture(path, reference);
+        EXPECT_GT(bandsRun(), before) << "never tried the bands";
+        EXPECT_EQ(differingPixels(shown, reference), 0u);
+        EXPECT_EQ(bandFailures_, sequentialFailures_);
+        bandFailures_.clear();
+        sequentialFailures_.clear();
+        return reference;
+    }
+
     // Pixels of `area` not left black.
     static int paintedPixels(const QImage& image, const QRegion& area)
     {
@@ -196,12 +211,7 @@ TEST_F(BandPath, AFileTheBandsTakeShowsExactlyTheSequentialDecodesPixels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder_.write("photo" + std::to_string(++named) + ".jpg", c.bytes);
-        const QImage reference = sequentialPicture(path);
-        const std::size_t before = bandsRun();
-        const QImage shown = bandPicture(path, reference);
-        EXPECT_GT(bandsRun(), before) << "decoded the sequential way";
-        EXPECT_EQ(differingPixels(shown, reference), 0u);
-        EXPECT_EQ(bandFailures_, sequentialFailures_);
+        expectShownAsSequential(path);
     }
 }
 
@@ -222,12 +232,7 @@ TEST_F(BandPath, ATurnedOrConvertedPhotoShowsExactlyTheSequentialDecodesPixels)
                 markers.emplace_back(0xE2, iccProfilePayload(adobe));
             const std::string path = folder_.write("tagged" + std::to_string(orientation) + (tagged ? "a" : "") + ".jpg",
                                                    restartJpeg(1001, 603, 2, 2, 63, markers));
-            const QImage reference = sequentialPicture(path);
-            const std::size_t before = bandsRun();
-            const QImage shown = bandPicture(path, reference);
-            EXPECT_GT(bandsRun(), before) << "decoded the sequential way";
-            EXPECT_EQ(differingPixels(shown, reference), 0u);
-            EXPECT_EQ(bandFailures_, sequentialFailures_);
+            const QImage reference = expectShownAsSequential(path);
             // The reference is turned: the stored picture's first pixel is where the orientation puts it.
             const ShownPlace corner = shownPlace(static_cast<Orientation>(orientation), 1001, 603, 0, 0);
             if (!tagged) {
@@ -266,14 +271,7 @@ TEST_F(BandPath, ADamagedFileShowsTheSequentialDecodesPictureAndMessage)
             SCOPED_TRACE(c.what);
             SCOPED_TRACE(view.top());
             const std::string path = folder_.write("damaged" + std::to_string(++named) + ".jpg", c.bytes);
-            const QImage reference = sequentialPicture(path);
-            const std::size_t before = bandsRun();
-            const QImage shown = bandPicture(path, reference);
-            EXPECT_GT(bandsRun(), before) << "never tried the bands";
-            EXPECT_EQ(differingPixels(shown, reference), 0u);
-            EXPECT_EQ(bandFailures_, sequentialFailures_);
-            bandFailures_.clear();
-            sequentialFailures_.clear();
+            expectShownAsSequential(path);
         }
     }
 }
@@ -294,15 +292,7 @@ TEST_F(BandPath, ADamagedTurnedFileShowsTheSequentialDecodesPictureAndMessage)
             SCOPED_TRACE(testing::Message() << "orientation " << orientation << ", view from column " << firstColumn);
             bands_.setViewSource([firstColumn] { return QRect(firstColumn, 0, 103, 1001); });
             const std::string path = folder_.write("turned" + std::to_string(++named) + ".jpg", withInterval(file, 40, cut));
-            const QImage reference = sequentialPicture(path);
-            ASSERT_EQ(reference.size(), QSize(603, 1001));
-            const std::size_t before = bandsRun();
-            const QImage shown = bandPicture(path, reference);
-            EXPECT_GT(bandsRun(), before) << "never tried the bands";
-            EXPECT_EQ(differingPixels(shown, reference), 0u);
-            EXPECT_EQ(bandFailures_, sequentialFailures_);
-            bandFailures_.clear();
-            sequentialFailures_.clear();
+            EXPECT_EQ(expectShownAsSequential(path).size(), QSize(603, 1001));
         }
     }
 }
@@ -334,14 +324,7 @@ TEST_F(BandPath, ADamagedFileWithoutRestartMarkersShowsTheSequentialDecodesPictu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder_.write("unmarked" + std::to_string(++named) + ".jpg", c.bytes);
-        const QImage reference = sequentialPicture(path);
-        const std::size_t before = bandsRun();
-        const QImage shown = bandPicture(path, reference);
-        EXPECT_GT(bandsRun(), before) << "never tried the bands";
-        EXPECT_EQ(differingPixels(shown, reference), 0u);
-        EXPECT_EQ(bandFailures_, sequentialFailures_);
-        bandFailures_.clear();
-        sequentialFailures_.clear();
+        expectShownAsSequential(path);
     }
 }
 
