@@ -485,7 +485,8 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
     BandBatch batch;
     std::unique_ptr<JpegUnitIndexWalk> walk;
     const std::size_t inView = grey_ ? 0 : bandsInView(cut, target.firstRowInView, target.rowsInView);
-    if (!layout_.hasRestartMarkers() && !layout_.index) {
+    // A cut of one band is the whole file, which needs no index.
+    if (!layout_.hasRestartMarkers() && !layout_.index && cut.size() > 1) {
         const int leadRows = inView == 0 ? 0 : std::max_element(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(inView),
                                                                  [](const Band& a, const Band& b) { return a.endRow < b.endRow; })->endRow + 2;
         try {

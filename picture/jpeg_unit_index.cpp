@@ -153,29 +153,33 @@ std::optional<bool> cuttable(const JpegBits& bits, const JpegUnitWalk& walk, con
 }
 
 // The chunks' first bits: `chunks` of them over the data, or when the rows up to `leadRows` are
-// wanted first, `chunks` over the bits those rows are estimated to take and as many over the rest.
-// Every chunk has a few bits, so that it has a unit start to share.
+// wanted first, one fewer over the bits those rows are estimated to take and one more after them,
+// of their size or half the rest, which the last of them walks on into: a chunk a thread. Then
+// `chunks` over the rest. Every chunk has a few bits, so that it has a unit start to share.
 std::vector<std::uint64_t> cutIntoChunks(std::uint64_t size, int chunks, int leadRows, int unitRows, std::size_t& lead)
 {
-    const auto piecesOf = [chunks](std::uint64_t bits) {
-        return std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(chunks, 1)), 1, std::max<std::uint64_t>(bits / 64, 1));
+    const auto piecesOf = [](std::uint64_t bits, int count) {
+        return std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(count, 1)), 1, std::max<std::uint64_t>(bits / 64, 1));
     };
     std::vector<std::uint64_t> starts;
-    const auto cut = [&starts, &piecesOf](std::uint64_t from, std::uint64_t to) {
-        const std::uint64_t pieces = piecesOf(to - from);
+    const auto cut = [&starts, &piecesOf](std::uint64_t from, std::uint64_t to, int count) {
+        const std::uint64_t pieces = piecesOf(to - from, count);
         for (std::uint64_t i = 0; i < pieces; ++i)
             starts.push_back(from + (to - from) * i / pieces);
     };
-    const std::uint64_t leadBits = leadRows > 0 && leadRows < unitRows ? size * static_cast<std::uint64_t>(leadRows) / static_cast<std::uint64_t>(unitRows) : 0;
-    if (leadBits < 64 || size - leadBits < 64) {
-        cut(0, size);
+    const std::uint64_t leadBits =
+        leadRows > 0 && leadRows < unitRows ? size * static_cast<std::uint64_t>(leadRows) / static_cast<std::uint64_t>(unitRows) : 0;
+    if (leadBits < 64 || size - leadBits < 128) {
+        cut(0, size, chunks);
         lead = starts.size();
         return starts;
     }
-    cut(0, leadBits);
-    // The first chunk after the lead is walked with it: it is where the last of the lead meets.
-    lead = starts.size() + 1;
-    cut(leadBits, size);
+    const int leadPieces = std::max(chunks - 1, 1);
+    const std::uint64_t margin = std::min(leadBits / piecesOf(leadBits, leadPieces), (size - leadBits) / 2);
+    cut(0, leadBits, leadPieces);
+    starts.push_back(leadBits);
+    lead = starts.size();
+    cut(leadBits + margin, size, chunks);
     return starts;
 }
 
