@@ -353,8 +353,8 @@ void JpegUnitIndexWalk::walkChunkJob(std::size_t i)
                 if (j >= walks_.size() - 1)
                     continue;
                 JpegChunkWalk& chunk = walks_[j];
-                if (!chunk.walkOnPosted && chunk.walked.load(std::memory_order_relaxed) &&
-                    walks_[j + 1].walked.load(std::memory_order_relaxed)) {
+                if (!chunk.walkOnPosted && chunk.walked.load(std::memory_order_acquire) &&
+                    walks_[j + 1].walked.load(std::memory_order_acquire)) {
                     chunk.walkOnPosted = true;
                     post([this, j] { walkOnJob(j); });
                 }
@@ -437,14 +437,15 @@ bool JpegUnitIndexWalk::number()
     const std::uint64_t size = bits.size();
     for (;;) {
         JpegChunkWalk& chunk = walks_[chunk_];
-        if (!chunk.walked.load(std::memory_order_relaxed))
+        if (!chunk.walked.load(std::memory_order_acquire))
             return true;
         // The true walk begins at the first bit.
         if (chunk_ == 0 && first_ == 0 && (chunk.marks.empty() || chunk.marks.front().bit != 0))
             return false;
         const bool lastChunk = chunk_ + 1 == walks_.size();
         const bool met = lastChunk || chunk.walkedOn;
-        if (first_ >= chunk.markCount())
+        // The marks of its walk on are read only once that walk has ended.
+        if (first_ >= (met ? chunk.markCount() : chunk.marks.size()))
             return false;
         const Mark& base = chunk.mark(first_);
         if (!met) {
