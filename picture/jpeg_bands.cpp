@@ -525,9 +525,9 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
         --batch.left;
         batch.ended.notify_all();
     };
-    // Hands the bands whose rows the index knows to the pool, in the order of the cut but for the
-    // bands in view, none of which goes before one above it in the cut; once the index refuses or
-    // stops, the bands not handed out end unbegun.
+    // Hands to the pool the bands whose rows the index knows: those in view in the order of the
+    // cut, none before the ones ahead of it, the others as soon as they may begin. Once the index
+    // refuses or stops, the bands not handed out end unbegun.
     const auto handOut = [&, layout] {
         const JpegUnitIndexWalk::State state = walk ? walk->state() : JpegUnitIndexWalk::State::Complete;
         const int known = walk ? walk->rowsKnown() : layout->unitRows;
@@ -554,9 +554,14 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
         if (batch.left == 0)
             batch.ended.notify_all();
     };
-    handOut();
+    // The band at the top may begin at once; unless it is in view, the walk goes before it.
+    const bool topFirst = inView > 0 && cut.front().firstRow == 0;
+    if (topFirst || !walk)
+        handOut();
     if (walk)
         walk->start(&pool, target.priority, target.stop, handOut);
+    if (!topFirst && walk)
+        handOut();
     if (grey_)
         ditherInOrder(cut, target, batch);
     {
