@@ -203,20 +203,6 @@ static boolean fillSplitSource(j_decompress_ptr info)
     return TRUE;
 }
 
-static void skipSplitSource(j_decompress_ptr info, long count)
-{
-    if (count <= 0)
-        return;
-    jpeg_source_mgr* source = info->src;
-    auto left = static_cast<std::size_t>(count);
-    while (left > source->bytes_in_buffer) {
-        left -= source->bytes_in_buffer;
-        fillSplitSource(info);
-    }
-    source->next_input_byte += left;
-    source->bytes_in_buffer -= left;
-}
-
 static void termSplitSource(j_decompress_ptr) {}
 }
 
@@ -225,7 +211,7 @@ void readSplit(jpeg_decompress_struct& info, SplitSource& source, std::span<cons
 {
     source.pub.init_source = initSplitSource;
     source.pub.fill_input_buffer = fillSplitSource;
-    source.pub.skip_input_data = skipSplitSource;
+    source.pub.skip_input_data = skipJpegInput;
     source.pub.resync_to_restart = jpeg_resync_to_restart;
     source.pub.term_source = termSplitSource;
     source.pub.next_input_byte = headers.data();
