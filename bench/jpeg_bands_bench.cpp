@@ -2,7 +2,8 @@
 // single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
 // thread's) as the counter cpu_ms, and the time until the rows in view are final. All write into
 // pixel memory kept from one decode to the next. Then the same photo without restart markers: its
-// unit index alone, and the whole band decode with the plan and the index, beside its bare decode.
+// unit index alone, the whole band decode with the plan and the index walked beside the bands, and
+// the time until the rows in view are final, beside its bare decode.
 // Prints the medians' ratios at the end. Run with --benchmark_repetitions=9 (see docs/benchmarks.md).
 
 #include "bench/jpeg_photo.h"
@@ -115,14 +116,13 @@ void bandPlan(benchmark::State& state)
 
 // The rows a maximised window shows (665 of them, in the photo's middle) are decoded first: the
 // time from the start of the decode until the last of them is told final.
-void bandDecodeInView(benchmark::State& state)
+void decodeInView(benchmark::State& state, const Photo& photo)
 {
     constexpr int viewRows = 665;
-    const Photo photo = photo24mpWithRestarts();
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
     const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
     if (!bands)
-        throw std::runtime_error("the photo's restart markers are not taken");
+        throw std::runtime_error("the photo is not taken by the bands");
     std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
     BandPool pool(static_cast<int>(state.range(0)));
     const QRect view(0, (photo.height - viewRows) / 2, photo.width, viewRows);
@@ -144,6 +144,17 @@ void bandDecodeInView(benchmark::State& state)
             state.SkipWithError("the band decode refused the photo");
         state.SetIterationTime(seconds);
     }
+}
+
+void bandDecodeInView(benchmark::State& state)
+{
+    decodeInView(state, photo24mpWithRestarts());
+}
+
+// The same without markers: the unit index is walked beside the bands, the rows in view first.
+void bandDecodeInViewNoMarkers(benchmark::State& state)
+{
+    decodeInView(state, photo24mp(false));
 }
 
 void referenceBareDecodeNoMarkers(benchmark::State& state)
@@ -183,7 +194,8 @@ void unitIndex(benchmark::State& state)
     cpu.report(state);
 }
 
-// What the viewer does with the photo without markers: the plan, the index, the bands.
+// What the viewer does with the photo without markers: the plan, then the bands with the unit index
+// walked beside them.
 void bandDecodeNoMarkers(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
@@ -197,7 +209,7 @@ void bandDecodeNoMarkers(benchmark::State& state)
     for (auto _ : state) {
         cpu.start();
         auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
-        const bool decoded = bands && bands->prepare(&pool) && bands->decode(target, pool) == JpegBandOutcome::Decoded;
+        const bool decoded = bands && bands->decode(target, pool) == JpegBandOutcome::Decoded;
         cpu.stop();
         if (!decoded)
             state.SkipWithError("the band decode refused the photo");
@@ -209,6 +221,7 @@ BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeInView)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(bandDecodeInViewNoMarkers)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(referenceBareDecodeNoMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(unitIndex)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeNoMarkers)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -256,6 +269,12 @@ public:
             if (median(name) > 0 && median(plain) > 0 && cpu(plain) > 0)
                 std::printf("  plan, index and bands, %d thread%s  wall %.2f  CPU %.2f\n", threads, threads == 1 ? " " : "s",
                             median(name) / median(plain), cpu(name) / cpu(plain));
+        }
+        for (const int threads : {1, 8}) {
+            const std::string name = "bandDecodeInViewNoMarkers/threads:" + std::to_string(threads) + "/manual_time";
+            if (median(name) > 0 && median(plain) > 0)
+                std::printf("  the 665 rows in view final, %d thread%s  %.2f\n", threads, threads == 1 ? " " : "s",
+                            median(name) / median(plain));
         }
     }
 

@@ -1,11 +1,12 @@
 // The band decode of a JPEG against the sequential decode: whatever the bands accept and decode
 // must have exactly the sequential decode's pixels (palette indexes for greyscale), and the
-// sequential decode must not fail on it. A file without restart markers goes through its unit
-// index first, walked in one to four chunks.
+// sequential decode must not fail on it. A file without restart markers has its unit index walked
+// first, in one to four chunks, or beside the bands, the rows of a view first.
 #include "picture/band_pool.h"
 #include "picture/jpeg_bands.h"
 #include "picture/jpeg_decoding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,12 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bands || std::int64_t{bands->width()} * bands->height() > maxPixels)
         return 0;
     static BandPool pool(3);
-    if (!bands->prepare(&pool, BandPriority::Shown, nullptr, 1 + static_cast<int>(size / 7 % 4)))
+    // Half the inputs have their index walked whole first, half beside the bands, a view first.
+    const bool beside = size / 5 % 2 == 0;
+    if (!beside && !bands->prepare(&pool, BandPriority::Shown, nullptr, 1 + static_cast<int>(size / 7 % 4)))
         return 0;
     std::vector<std::uint8_t> pixels(bands->rowBytes() * static_cast<std::size_t>(bands->height()));
     JpegBandTarget target;
     target.pixels = pixels.data();
     target.bytes = pixels.size();
+    if (beside) {
+        target.firstRowInView = bands->storedHeight() * static_cast<int>(size % 4) / 4;
+        target.rowsInView = std::max(bands->storedHeight() / 4, 1);
+    }
     // Bands of every interval, of two, and as many as keep the pool busy.
     if (bands->decode(target, pool, static_cast<int>(size % 3)) != JpegBandOutcome::Decoded)
         return 0;

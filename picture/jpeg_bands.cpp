@@ -8,9 +8,12 @@
 #include "picture/picture_memory_limit.h"
 #include "picture/shown_rows.h"
 
+#include <jerror.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 namespace vizorel {
 
@@ -99,6 +102,16 @@ BandRows rowsToDecode(const JpegBandLayout& layout, const JpegBands::Band& band)
     return rows;
 }
 
+// Whether a band may begin with `known` rows of the unit index known (all of it when `complete`):
+// the rows it starts at and its overlap row below. A band at the top reads the file's own data.
+bool knowsRowsOf(const JpegBandLayout& layout, const JpegBands::Band& band, int known, bool complete)
+{
+    if (layout.hasRestartMarkers() || band.firstRow == 0)
+        return true;
+    const int bottom = layout.verticalContext ? std::min(band.endRow + 1, layout.unitRows) : band.endRow;
+    return bottom >= layout.unitRows ? complete : known > bottom;
+}
+
 int pixelRow(const JpegEntropyLayout& layout, int unitRow)
 {
     return std::min(unitRow * layout.unitHeight, layout.height);
@@ -121,18 +134,35 @@ std::size_t bandStreamBytes(const JpegBandLayout& layout, const BandRows& rows)
     return size;
 }
 
-std::vector<std::uint8_t> bandStream(std::span<const std::uint8_t> file, const JpegBandLayout& layout, const BandRows& rows)
+// The file's headers, the frame height made the band's.
+std::vector<std::uint8_t> bandHeaders(std::span<const std::uint8_t> file, const JpegBandLayout& layout, const BandRows& rows,
+                                      std::size_t reserve)
 {
-    if (!layout.hasRestartMarkers())
-        return layout.index ? indexedBandStream(file, layout, *layout.index, rows.top, rows.bottom) : std::vector<std::uint8_t>();
-    const std::size_t first = layout.intervalAtRow(rows.top);
-    const std::size_t last = layout.intervalBeforeRow(rows.bottom);
     std::vector<std::uint8_t> stream;
-    stream.reserve(bandStreamBytes(layout, rows));
+    stream.reserve(std::max(reserve, layout.entropyOffset));
     stream.insert(stream.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(layout.entropyOffset));
     const int height = pixelRow(layout, rows.bottom) - pixelRow(layout, rows.top);
     stream[layout.frameHeightOffset] = static_cast<std::uint8_t>(height >> 8);
     stream[layout.frameHeightOffset + 1] = static_cast<std::uint8_t>(height);
+    return stream;
+}
+
+// A band at the top of a file without markers needs no unit index: it is the band's headers, then
+// the file's own data from the scan's first bit, of which libjpeg reads only the band's units.
+bool streamsFromFile(const JpegBandLayout& layout, const BandRows& rows)
+{
+    return !layout.hasRestartMarkers() && rows.top == 0 && rows.bottom < layout.unitRows;
+}
+
+std::vector<std::uint8_t> bandStream(std::span<const std::uint8_t> file, const JpegBandLayout& layout, const BandRows& rows)
+{
+    if (streamsFromFile(layout, rows))
+        return bandHeaders(file, layout, rows, 0);
+    if (!layout.hasRestartMarkers())
+        return layout.index ? indexedBandStream(file, layout, *layout.index, rows.top, rows.bottom) : std::vector<std::uint8_t>();
+    const std::size_t first = layout.intervalAtRow(rows.top);
+    const std::size_t last = layout.intervalBeforeRow(rows.bottom);
+    std::vector<std::uint8_t> stream = bandHeaders(file, layout, rows, bandStreamBytes(layout, rows));
     for (std::size_t i = first; i <= last; ++i) {
         if (i > first)
             stream.insert(stream.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + (i - first - 1) % 8)});
@@ -144,6 +174,53 @@ std::vector<std::uint8_t> bandStream(std::span<const std::uint8_t> file, const J
     return stream;
 }
 
+// The headers of a band read from the file, then the rest of the file, each handed to libjpeg at
+// once.
+struct SplitSource {
+    jpeg_source_mgr pub;
+    std::span<const std::uint8_t> rest;
+    bool restGiven;
+};
+
+const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
+
+extern "C" {
+static void initSplitSource(j_decompress_ptr) {}
+
+static boolean fillSplitSource(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<SplitSource*>(info->src);
+    if (source->restGiven || source->rest.empty()) {
+        // Past the file's end: libjpeg's own answer, a warning and the end of the image.
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->pub.next_input_byte = endOfImage;
+        source->pub.bytes_in_buffer = sizeof endOfImage;
+    } else {
+        source->pub.next_input_byte = source->rest.data();
+        source->pub.bytes_in_buffer = source->rest.size();
+    }
+    source->restGiven = true;
+    return TRUE;
+}
+
+static void termSplitSource(j_decompress_ptr) {}
+}
+
+void readSplit(jpeg_decompress_struct& info, SplitSource& source, std::span<const std::uint8_t> headers,
+               std::span<const std::uint8_t> rest)
+{
+    source.pub.init_source = initSplitSource;
+    source.pub.fill_input_buffer = fillSplitSource;
+    source.pub.skip_input_data = skipJpegInput;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = termSplitSource;
+    source.pub.next_input_byte = headers.data();
+    source.pub.bytes_in_buffer = headers.size();
+    source.rest = rest;
+    source.restGiven = false;
+    info.src = &source.pub;
+}
+
 }  // namespace
 
 // One band decode's ends, shared by its bands.
@@ -153,7 +230,8 @@ struct BandBatch {
     std::mutex mutex;
     std::condition_variable ended;
     std::size_t left = 0;
-    std::vector<bool> final;  // by band, in the order of the cut
+    std::vector<bool> final;   // by band, in the order of the cut
+    std::vector<bool> posted;  // handed to the pool, or given up unbegun
 
     bool quitting() const
     {
@@ -217,14 +295,19 @@ BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegBandLayout& lay
 {
     // A band of the whole picture is the file itself.
     const bool whole = rows.top == 0 && rows.bottom == layout.unitRows;
+    const bool fromFile = streamsFromFile(layout, rows);
     const std::vector<std::uint8_t> copy = whole ? std::vector<std::uint8_t>() : bandStream(file, layout, rows);
     if (!whole && copy.empty())
         return BandEnd::Refused;
     const std::span<const std::uint8_t> stream = whole ? file : std::span<const std::uint8_t>(copy);
+    SplitSource split{};
     JpegDecompression jpeg(stream);
     jpeg_decompress_struct& info = jpeg.info();
     info.err->emit_message = countWarnings;
-    jpeg.offerWholeFile();
+    if (fromFile)
+        readSplit(info, split, stream, file.subspan(layout.entropyOffset));
+    else
+        jpeg.offerWholeFile();
     jpeg.guarded([&info] { jpeg_read_header(&info, TRUE); });
     applyDecodeSettings(info, grey);
     jpeg.guarded([&info] { jpeg_start_decompress(&info); });
@@ -240,8 +323,9 @@ BandEnd decodeBand(std::span<const std::uint8_t> file, const JpegBandLayout& lay
     if (batch.quitting())
         return BandEnd::Quit;
     // A band that ends the picture reads its data to the end: extra bytes there make a warning.
-    // Otherwise the last interval goes on into the overlap, which the next band checks.
-    if (rows.bottom == rows.end)
+    // Otherwise the last interval goes on into the overlap, which the next band checks; a band
+    // read from the file goes on into the rest of the data, which the unit index checks.
+    if (rows.bottom == rows.end && !fromFile)
         jpeg.guarded([&info] { jpeg_finish_decompress(&info); });
     return info.err->num_warnings == 0 ? BandEnd::Final : BandEnd::Refused;
 }
@@ -380,39 +464,114 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
     // Grey rows are dithered from the top down: there the bands go in order.
     const std::vector<Band> cut = grey_ ? bands(pool.threadCount(), unitRowsPerBand, 0, 0)
                                         : bands(pool.threadCount(), unitRowsPerBand, target.firstRowInView, target.rowsInView);
+    // A file without markers not prepared has its unit index walked beside the bands, the rows in
+    // view first.
+    JpegBandLayout walked;
+    const JpegBandLayout* layout = &layout_;
     BandBatch batch;
+    std::unique_ptr<JpegUnitIndexWalk> walk;
+    const std::size_t inView = grey_ ? 0 : bandsInView(cut, target.firstRowInView, target.rowsInView);
+    // A cut of one band is the whole file, which needs no index.
+    if (!layout_.hasRestartMarkers() && !layout_.index && cut.size() > 1) {
+        const int leadRows = inView == 0 ? 0 : std::max_element(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(inView),
+                                                                 [](const Band& a, const Band& b) { return a.endRow < b.endRow; })->endRow + 2;
+        try {
+            walk = JpegUnitIndexWalk::make(file_, layout_, JpegUnitIndex::chunksFor(layout_, pool.threadCount()), leadRows);
+        } catch (const std::bad_alloc&) {
+            return JpegBandOutcome::Refused;
+        }
+        if (!walk)
+            return JpegBandOutcome::Refused;
+        walked = layout_;
+        walked.index = walk->index();
+        layout = &walked;
+    }
     batch.stop = target.stop;
     batch.left = cut.size();
     batch.final.assign(cut.size(), false);
-    for (std::size_t i = 0; i < cut.size(); ++i) {
-        pool.post([this, band = cut[i], i, &target, &batch, &shown] {
-            BandEnd end = BandEnd::Quit;
-            if (!batch.quitting()) {
-                const BandRows rows = rowsToDecode(layout_, band);
-                try {
-                    end = decodeBand(file_, layout_, grey_, rows, shown, batch);
-                } catch (...) {
-                    // A stop may surface as libjpeg's error from its progress report.
-                    end = batch.quitting() ? BandEnd::Quit : BandEnd::Refused;
-                }
-                if (end == BandEnd::Final && !grey_ && target.publish)
-                    target.publish(areaOf(band));
-                if (end == BandEnd::Refused)
-                    batch.refused.store(true, std::memory_order_relaxed);
+    batch.posted.assign(cut.size(), false);
+    const auto decodeOne = [this, layout, &cut, &target, &batch, &shown](std::size_t i) {
+        const Band band = cut[i];
+        BandEnd end = BandEnd::Quit;
+        if (!batch.quitting()) {
+            const BandRows rows = rowsToDecode(*layout, band);
+            try {
+                end = decodeBand(file_, *layout, grey_, rows, shown, batch);
+            } catch (...) {
+                // A stop may surface as libjpeg's error from its progress report.
+                end = batch.quitting() ? BandEnd::Quit : BandEnd::Refused;
             }
-            const std::lock_guard lock(batch.mutex);
-            batch.final[i] = end == BandEnd::Final;
-            --batch.left;
+            if (end == BandEnd::Final && !grey_ && target.publish)
+                target.publish(areaOf(band));
+            if (end == BandEnd::Refused)
+                batch.refused.store(true, std::memory_order_relaxed);
+        }
+        const std::lock_guard lock(batch.mutex);
+        batch.final[i] = end == BandEnd::Final;
+        --batch.left;
+        batch.ended.notify_all();
+    };
+    // Hands to the pool the bands whose rows the index knows: those in view in the order of the
+    // cut, none before the ones ahead of it, the others as soon as they may begin. Once the index
+    // refuses or stops, the bands not handed out end unbegun.
+    const auto handOut = [&, layout] {
+        const JpegUnitIndexWalk::State state = walk ? walk->state() : JpegUnitIndexWalk::State::Complete;
+        const int known = walk ? walk->rowsKnown() : layout->unitRows;
+        const bool ended = state == JpegUnitIndexWalk::State::Refused || state == JpegUnitIndexWalk::State::Stopped;
+        const std::lock_guard lock(batch.mutex);
+        if (state == JpegUnitIndexWalk::State::Refused)
+            batch.refused.store(true, std::memory_order_relaxed);
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            if (batch.posted[i])
+                continue;
+            if (ended) {
+                batch.posted[i] = true;
+                --batch.left;
+                continue;
+            }
+            if (!knowsRowsOf(*layout, cut[i], known, state == JpegUnitIndexWalk::State::Complete)) {
+                if (i < inView)
+                    break;
+                continue;
+            }
+            batch.posted[i] = true;
+            pool.post([&decodeOne, i] { decodeOne(i); }, target.priority);
+        }
+        if (batch.left == 0)
             batch.ended.notify_all();
-        }, target.priority);
-    }
+    };
+    // The band at the top may begin at once; unless it is in view, the walk goes before it.
+    const bool topFirst = inView > 0 && cut.front().firstRow == 0;
+    if (topFirst || !walk)
+        handOut();
+    if (walk)
+        walk->start(&pool, target.priority, target.stop, handOut);
+    if (!topFirst && walk)
+        handOut();
     if (grey_)
         ditherInOrder(cut, target, batch);
-    std::unique_lock lock(batch.mutex);
-    batch.ended.wait(lock, [&batch] { return batch.left == 0; });
+    {
+        std::unique_lock lock(batch.mutex);
+        batch.ended.wait(lock, [&batch] { return batch.left == 0; });
+    }
+    // Its last notice may still be on its way.
+    if (walk)
+        walk->waitForEnd();
     if (target.stop && target.stop->load(std::memory_order_relaxed))
         return JpegBandOutcome::Stopped;
     return batch.refused.load(std::memory_order_relaxed) ? JpegBandOutcome::Refused : JpegBandOutcome::Decoded;
+}
+
+std::size_t JpegBands::bandsInView(const std::vector<Band>& cut, int firstRowInView, int rowsInView) const
+{
+    if (rowsInView <= 0 || firstRowInView >= layout_.height || firstRowInView + rowsInView <= 0)
+        return 0;
+    const int viewFirst = std::max(firstRowInView, 0) / layout_.unitHeight;
+    const int viewLast = (std::min(firstRowInView + rowsInView, layout_.height) - 1) / layout_.unitHeight;
+    std::size_t count = 0;
+    while (count < cut.size() && cut[count].endRow > viewFirst && cut[count].firstRow <= viewLast)
+        ++count;
+    return count;
 }
 
 std::size_t JpegBands::bufferBytes(int threads) const

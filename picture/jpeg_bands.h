@@ -65,10 +65,10 @@ public:
     static std::optional<JpegBands> plan(std::span<const std::uint8_t> file, JpegOutput output,
                                          JpegBandRefusal* refusal = nullptr);
 
-    // A file without restart markers needs its unit index before decode(): found here on the
-    // pool's threads (or this one without a pool, which must not be one of the pool's), in
-    // `chunks` chunks or when 0 as many as suit the pool. False, with the reason, when the index
-    // refuses. Nothing to do for a file with markers.
+    // A file without restart markers has its unit index walked by decode(), beside the bands;
+    // prepare() walks it whole beforehand instead: on the pool's threads (or this one without a
+    // pool, which must not be one of the pool's), in `chunks` chunks or when 0 as many as suit the
+    // pool. False, with the reason, when the index refuses. Nothing to do for a file with markers.
     bool prepare(BandPool* pool, BandPriority priority = BandPriority::Shown, JpegBandRefusal* refusal = nullptr, int chunks = 0);
     const JpegUnitIndex* unitIndex() const { return layout_.index.get(); }
 
@@ -101,7 +101,8 @@ public:
 
     // Decodes on the pool's threads and returns once every band has ended; never raises, and must
     // not be called from one of the pool's own threads. After Refused the target holds whatever the
-    // bands wrote.
+    // bands wrote, and the bands published may be followed by a refusal of the unit index found
+    // below them.
     JpegBandOutcome decode(const JpegBandTarget& target, BandPool& pool, int unitRowsPerBand = 0) const;
 
 private:
@@ -110,6 +111,8 @@ private:
     {
     }
     void sortByDistanceFromView(std::vector<Band>& cut, int firstRowInView, int rowsInView) const;
+    // How many of the cut's first bands hold rows in view.
+    std::size_t bandsInView(const std::vector<Band>& cut, int firstRowInView, int rowsInView) const;
     QRect areaOf(const Band& band) const;
     ShownRows shownRows(const JpegBandTarget& target) const;
     void ditherInOrder(const std::vector<Band>& cut, const JpegBandTarget& target, BandBatch& batch) const;

@@ -82,12 +82,6 @@ bool JpegDecoding::runInBands()
     }
     if (!plan || !mayDecodeInBands(file(), *plan, bands_->threadCount()))
         return false;
-    try {
-        if (!plan->prepare(bands_, bandPriority_))
-            return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     const std::size_t imageBytes = plan->rowBytes() * static_cast<std::size_t>(plan->height());
     if (!pixels_.suits(imageBytes)) {
         pixels_ = MemoryBlock();

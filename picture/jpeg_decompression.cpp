@@ -63,7 +63,7 @@ static boolean fillInputBuffer(j_decompress_ptr info)
     return TRUE;
 }
 
-static void skipInputData(j_decompress_ptr info, long count)
+void skipJpegInput(j_decompress_ptr info, long count)
 {
     if (count <= 0)
         return;
@@ -71,7 +71,7 @@ static void skipInputData(j_decompress_ptr info, long count)
     auto left = static_cast<std::size_t>(count);
     while (left > source->bytes_in_buffer) {
         left -= source->bytes_in_buffer;
-        fillInputBuffer(info);
+        (*source->fill_input_buffer)(info);
     }
     source->next_input_byte += left;
     source->bytes_in_buffer -= left;
@@ -115,7 +115,7 @@ JpegDecompression::JpegDecompression(std::span<const std::uint8_t> file) : file_
 
     source_.pub.init_source = initSource;
     source_.pub.fill_input_buffer = fillInputBuffer;
-    source_.pub.skip_input_data = skipInputData;
+    source_.pub.skip_input_data = skipJpegInput;
     source_.pub.resync_to_restart = jpeg_resync_to_restart;
     source_.pub.term_source = termSource;
     source_.data = file.data();

@@ -41,6 +41,11 @@ struct JpegMemorySource {
     boolean startOfFile;
 };
 
+extern "C" {
+// A source manager's skip: on through the buffers its fill hands out.
+void skipJpegInput(j_decompress_ptr info, long count);
+}
+
 class JpegDecompression {
 public:
     explicit JpegDecompression(std::span<const std::uint8_t> file);

@@ -539,3 +539,89 @@ TEST_F(BandPath, AStoppedPictureEndsEveryBandAndGivesBackItsMemory)
 
 }  // namespace
 }  // namespace vizorel::test
+
+namespace vizorel::test {
+namespace {
+
+// A photo without restart markers, large enough for its unit index to be walked in chunks on two
+// threads; made once.
+const Bytes& unmarkedViewPhoto()
+{
+    static const Bytes bytes = restartFile(3200, 2400, 2, 2, 0);
+    return bytes;
+}
+
+struct Decoded {
+    QImage image;
+    std::vector<std::string> failures;
+};
+
+Decoded decodedBy(const Bytes& bytes, BandPool* pool, const QRect& view = {}, const std::function<void(JpegDecoding&)>& told = {})
+{
+    MemoryBlock file = MemoryBlock::allocate(bytes.size());
+    std::memcpy(file.data(), bytes.data(), bytes.size());
+    JpegDecoding decoding(std::move(file), bytes.size(), JpegOutput::TrueColour, MemoryBlock());
+    if (pool)
+        decoding.useBands(pool, BandPriority::Shown);
+    decoding.showFirst(view, [&decoding, told] {
+        if (told)
+            told(decoding);
+    });
+    decoding.run();
+    JpegDecoding::Result result = decoding.takeResult();
+    Decoded decoded{result.image.copy(), {}};
+    if (result.failure)
+        keepFailures(decoded.failures)(result.failure);
+    return decoded;
+}
+
+// Without restart markers the bands in view begin once the index knows their rows, before the
+// walk of the rows below them has ended: damage found down there comes after the view was shown,
+// and the picture then ends as the sequential decode, message and all.
+TEST_F(BandPath, WithoutRestartMarkersTheViewIsFinalBeforeDamageBelowItIsFoundAndThePictureEndsAsTheSequentialDecode)
+{
+    const Bytes& clean = unmarkedViewPhoto();
+    ASSERT_GT(JpegUnitIndex::chunksFor(*scanJpegEntropy(clean).layout, 2), 1);
+    const auto inserted = [](double share, const Bytes& what) {
+        return [share, what](Bytes& b, std::size_t begin, std::size_t end) {
+            const auto place = static_cast<std::ptrdiff_t>(begin + static_cast<std::size_t>(static_cast<double>(end - begin) * share));
+            b.insert(b.begin() + place, what.begin(), what.end());
+        };
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"undamaged", clean, false},
+        {"a run of 1-bits near the end", withInterval(clean, 0, inserted(0.95, {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00})), true},
+        {"bytes after the last unit", withInterval(clean, 0, inserted(1.0, Bytes(12, 0x55))), true},
+    };
+    const QRect view(0, 1200, 1600, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded reference = decodedBy(c.bytes, nullptr);
+        const JpegEntropyScan scan = scanJpegEntropy(c.bytes);
+        ASSERT_TRUE(scan.layout);
+        ASSERT_EQ(JpegUnitIndex::build(c.bytes, *scan.layout, nullptr, 2).has_value(), !c.damaged) << "the fixture shows nothing";
+        BandPool pool(2);
+        // One thread is held, so that the jobs run one at a time in the order they are handed out.
+        const HeldThread held(pool);
+        int told = 0;
+        QRegion finalWhenTold;
+        const Decoded shown = decodedBy(c.bytes, &pool, view, [&](JpegDecoding& d) {
+            ++told;
+            finalWhenTold = d.readyRegion();
+        });
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(QRegion(view).subtracted(finalWhenTold).isEmpty());
+        EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 0))) << "the top came before the view";
+        EXPECT_FALSE(finalWhenTold.contains(QPoint(0, 2399))) << "the bottom came before the view";
+        EXPECT_EQ(differingPixels(shown.image, reference.image), 0u);
+        EXPECT_EQ(shown.failures, reference.failures);
+    }
+}
+
+}  // namespace
+}  // namespace vizorel::test

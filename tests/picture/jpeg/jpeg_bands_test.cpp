@@ -97,8 +97,17 @@ int differingRows(const QImage& reference, const std::vector<std::uint8_t>& pixe
     return rows;
 }
 
+// Where a file without restart markers has its unit index: walked whole first in `chunks`
+// chunks, or walked by the decode beside its bands, the rows in view first.
+struct IndexWalk {
+    bool beside = false;
+    int chunks = 0;
+    int firstRowInView = 0;
+    int rowsInView = 0;
+};
+
 void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerBand, JpegOutput output = JpegOutput::TrueColour,
-                            int indexChunks = 0)
+                            IndexWalk index = {})
 {
     const SequentialDecode sequential = sequentialDecoding(bytes, output);
     const QImage& reference = sequential.image;
@@ -106,12 +115,15 @@ void expectSameAsSequential(const Bytes& bytes, BandPool& pool, int unitRowsPerB
     Refusal refusal = Refusal::None;
     auto bands = JpegBands::plan(bytes, output, &refusal);
     ASSERT_TRUE(bands) << "refused: " << static_cast<int>(refusal);
-    ASSERT_TRUE(bands->prepare(&pool, BandPriority::Shown, &refusal, indexChunks)) << "index refused: " << static_cast<int>(refusal);
+    if (!index.beside) {
+        ASSERT_TRUE(bands->prepare(&pool, BandPriority::Shown, &refusal, index.chunks)) << "index refused: " << static_cast<int>(refusal);
+    }
     ASSERT_EQ(QSize(bands->width(), bands->height()), reference.size());
     ASSERT_EQ(bands->format(), reference.format());
     ASSERT_EQ(bands->rowBytes(), sequential.rowBytes);
     ASSERT_EQ(bands->palette(), reference.colorTable());
-    const BandResult result = bandDecode(*bands, pool, {.unitRowsPerBand = unitRowsPerBand});
+    const BandResult result =
+        bandDecode(*bands, pool, {.unitRowsPerBand = unitRowsPerBand, .firstRowInView = index.firstRowInView, .rowsInView = index.rowsInView});
     ASSERT_EQ(result.outcome, JpegBandOutcome::Decoded);
     EXPECT_EQ(differingRows(reference, result.pixels, bands->rowBytes()), 0);
 }
@@ -312,11 +324,19 @@ TEST_F(JpegBandDecode, WithoutRestartMarkersEveryPixelIsTheSequentialDecodes)
     cases.push_back({"a table lacking a row's size, colour", smoothGradientJpeg(64, 400, Encoding::Space::Rgb)});
     cases.push_back({"a table lacking a row's size, greyscale", smoothGradientJpeg(24, 300, Encoding::Space::Grey)});
     for (const Case& c : cases)
-        for (const int chunks : {1, 2, 5})
-            for (const int rowsPerBand : {0, 1, 2}) {
+        for (const int rowsPerBand : {0, 1, 2}) {
+            for (const int chunks : {1, 2, 5}) {
                 SCOPED_TRACE(testing::Message() << c.what << ", index in " << chunks << " chunks, band " << rowsPerBand);
-                expectSameAsSequential(c.bytes, pool_, rowsPerBand, JpegOutput::TrueColour, chunks);
+                expectSameAsSequential(c.bytes, pool_, rowsPerBand, JpegOutput::TrueColour, {.chunks = chunks});
             }
+            // Walked beside the bands, with no view, the top, a row in the middle, the last row.
+            const int height = JpegBands::plan(c.bytes, JpegOutput::TrueColour)->storedHeight();
+            for (const auto& [first, rows] : {std::pair{0, 0}, {0, std::max(height / 3, 1)}, {height / 2, 1}, {height - 1, 1}}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", index beside the bands, view at " << first << ", band " << rowsPerBand);
+                expectSameAsSequential(c.bytes, pool_, rowsPerBand, JpegOutput::TrueColour,
+                                       {.beside = true, .firstRowInView = first, .rowsInView = rows});
+            }
+        }
 }
 
 TEST_F(JpegBandDecode, ABandBeginsAboveARowWhoseDcValuesHaveNoCode)
@@ -413,9 +433,11 @@ TEST_F(JpegBandDecode, TheCorpusWithoutRestartMarkersDecodesAsTheSequentialDecod
                 continue;  // 12-bit and lossless files: the 8-bit tool cannot read them either
             SCOPED_TRACE(source + (options.empty() ? "" : " " + options));
             const Bytes bytes = readFile(out);
-            for (const int chunks : {0, 3})
-                for (const int rowsPerBand : {0, 1})
-                    expectSameAsSequential(bytes, pool_, rowsPerBand, JpegOutput::TrueColour, chunks);
+            for (const int rowsPerBand : {0, 1}) {
+                for (const int chunks : {0, 3})
+                    expectSameAsSequential(bytes, pool_, rowsPerBand, JpegOutput::TrueColour, {.chunks = chunks});
+                expectSameAsSequential(bytes, pool_, rowsPerBand, JpegOutput::TrueColour, {.beside = true, .firstRowInView = 40, .rowsInView = 60});
+            }
             ++accepted;
         }
     }

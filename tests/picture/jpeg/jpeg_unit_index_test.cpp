@@ -11,7 +11,10 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <cstdio>
 
 namespace vizorel::test {
@@ -109,6 +112,76 @@ TEST(JpegUnitIndex, FindsEveryRowsPredictorsInAnyNumberOfChunks)
             }
             EXPECT_EQ(parallel->endBit(), serial->endBit());
         }
+    }
+}
+
+// Walked with the rows up to a view's end first: the rows of those chunks are known, with the
+// chunks of the rest still to be walked, and the whole is the index a walk in one go finds.
+TEST(JpegUnitIndexWalk, KnowsTheRowsUpToTheLeadFirstAndFindsTheSameIndex)
+{
+    const Bytes bytes = restartJpeg(301, 250, 2, 2, 0);
+    const JpegEntropyLayout layout = *scanJpegEntropy(bytes).layout;
+    const auto whole = indexOf(bytes, nullptr, 1);
+    ASSERT_TRUE(whole);
+    BandPool pool(3);
+    for (const bool onPool : {false, true})
+        for (const int chunks : {2, 3, 8})
+            for (const int leadRows : {1, layout.unitRows / 3, layout.unitRows / 2}) {
+                SCOPED_TRACE(testing::Message() << (onPool ? "on the pool, " : "here, ") << chunks << " chunks, lead of " << leadRows);
+                const std::unique_ptr<JpegUnitIndexWalk> walk = JpegUnitIndexWalk::make(bytes, layout, chunks, leadRows);
+                ASSERT_TRUE(walk);
+                const std::vector<std::uint64_t> starts = walk->chunkStarts();
+                ASSERT_LT(walk->leadChunks(), starts.size()) << "nothing left for after the lead";
+                EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+                std::mutex mutex;
+                std::vector<int> known;
+                // Told without the pool on this thread, in the order the jobs run: there the rows
+                // up to the lead are known while the walk has not ended.
+                int knownWhenLeadKnown = -1;
+                walk->start(onPool ? &pool : nullptr, BandPriority::Shown, nullptr, [&] {
+                    const std::lock_guard lock(mutex);
+                    const int rows = walk->rowsKnown();
+                    known.push_back(rows);
+                    if (knownWhenLeadKnown < 0 && rows > leadRows && walk->state() == JpegUnitIndexWalk::State::Walking)
+                        knownWhenLeadKnown = rows;
+                });
+                walk->waitForEnd();
+                ASSERT_EQ(walk->state(), JpegUnitIndexWalk::State::Complete);
+                EXPECT_EQ(walk->refusal(), Refusal::None);
+                EXPECT_EQ(walk->rowsKnown(), layout.unitRows);
+                if (!onPool) {
+                    EXPECT_TRUE(std::is_sorted(known.begin(), known.end()));
+                    EXPECT_GT(knownWhenLeadKnown, leadRows) << "the rows of the lead were known only at the end";
+                    EXPECT_LT(knownWhenLeadKnown, layout.unitRows);
+                }
+                const JpegUnitIndex& index = *walk->index();
+                for (std::size_t row = 0; row < whole->rows().size(); ++row) {
+                    EXPECT_EQ(index.rows()[row].bit, whole->rows()[row].bit) << "row " << row;
+                    EXPECT_EQ(index.rows()[row].dc, whole->rows()[row].dc) << "row " << row;
+                    EXPECT_EQ(index.rows()[row].cuttable, whole->rows()[row].cuttable) << "row " << row;
+                }
+                EXPECT_EQ(index.endBit(), whole->endBit());
+            }
+}
+
+// A stop ends the walk at its next job, with the rows known so far and no more.
+TEST(JpegUnitIndexWalk, AStopEndsTheWalkAtItsNextJob)
+{
+    const Bytes bytes = restartJpeg(301, 250, 2, 2, 0);
+    const JpegEntropyLayout layout = *scanJpegEntropy(bytes).layout;
+    for (const bool stopAtOnce : {true, false}) {
+        SCOPED_TRACE(stopAtOnce ? "stopped before it began" : "stopped at its first notice");
+        const std::unique_ptr<JpegUnitIndexWalk> walk = JpegUnitIndexWalk::make(bytes, layout, 8, 0);
+        ASSERT_TRUE(walk);
+        std::atomic<bool> stop{stopAtOnce};
+        int notices = 0;
+        walk->start(nullptr, BandPriority::Shown, &stop, [&] {
+            ++notices;
+            stop = true;
+        });
+        EXPECT_EQ(walk->state(), JpegUnitIndexWalk::State::Stopped);
+        EXPECT_LT(walk->rowsKnown(), layout.unitRows);
+        EXPECT_GT(notices, 0) << "the owner was never told";
     }
 }
 
