@@ -9,8 +9,10 @@
 #include "bench/jpeg_reference.h"
 #include "bench/median_reporter.h"
 #include "picture/band_pool.h"
+#include "picture/jpeg_band_stream.h"
 #include "picture/jpeg_bands.h"
 #include "picture/jpeg_entropy_scan.h"
+#include "picture/jpeg_huffman_walk.h"
 #include "picture/jpeg_unit_index.h"
 
 #include <QRect>
@@ -183,6 +185,56 @@ void unitIndex(benchmark::State& state)
     cpu.report(state);
 }
 
+// The Huffman walk alone over every unit of the photo without markers, on one thread, as a chunk's
+// walk goes: unit after unit from the first bit.
+void unitWalk(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    const JpegEntropyScan scan = scanJpegEntropy(file);
+    if (!scan.layout)
+        throw std::runtime_error("the photo's layout is not taken");
+    const JpegEntropyLayout::Interval data = scan.layout->intervals.front();
+    const std::vector<std::uint8_t> bytes = unstuffedEntropy(file, data.begin, data.end);
+    const JpegBits bits(bytes);
+    const auto walk = JpegUnitWalk::make(*scan.layout);
+    if (!walk)
+        throw std::runtime_error("the photo's tables are not taken");
+    const std::uint64_t units = static_cast<std::uint64_t>(scan.layout->unitsPerRow) * static_cast<std::uint64_t>(scan.layout->unitRows);
+    for (auto _ : state) {
+        std::uint64_t at = 0;
+        JpegUnitWalk::Predictors dc{};
+        for (std::uint64_t unit = 0; unit < units; ++unit)
+            if (!walk->walkUnit(bits, at, dc))
+                state.SkipWithError("the walk refused the photo");
+        benchmark::DoNotOptimize(at);
+        benchmark::DoNotOptimize(dc);
+    }
+}
+
+// The streams of the photo without markers cut into 8 bands, as the band decode makes them.
+void bandStreams(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    const JpegEntropyScan scan = scanJpegEntropy(file);
+    if (!scan.layout)
+        throw std::runtime_error("the photo's layout is not taken");
+    const auto index = JpegUnitIndex::build(file, *scan.layout, nullptr, 1);
+    if (!index)
+        throw std::runtime_error("the unit index refused the photo");
+    constexpr int bands = 8;
+    const int rows = scan.layout->unitRows;
+    for (auto _ : state)
+        for (int band = 0; band < bands; ++band) {
+            const int top = rows * band / bands;
+            const std::vector<std::uint8_t> stream = indexedBandStream(file, *scan.layout, *index, top, rows * (band + 1) / bands);
+            if (stream.empty())
+                state.SkipWithError("a band's stream was refused");
+            benchmark::DoNotOptimize(stream.data());
+        }
+}
+
 // What the viewer does with the photo without markers: the plan, the index, the bands.
 void bandDecodeNoMarkers(benchmark::State& state)
 {
@@ -211,6 +263,8 @@ BENCHMARK(bandPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeInView)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(referenceBareDecodeNoMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(unitIndex)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(unitWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bandStreams)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeNoMarkers)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the median of each run's CPU counter beside its wall time, and prints the ratios.
