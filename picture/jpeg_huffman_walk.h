@@ -258,8 +258,7 @@ private:
         const Step* const steps = steps_.data();
         const Block* const plan = blocks_.data();
         const int blocks = blocksPerUnit();
-        std::array<std::uint64_t, mostBlocks + 2> starts{};  // the last is written to for nothing
-        constexpr int nowhere = mostBlocks + 1;
+        std::array<std::uint64_t, mostBlocks + 1> starts{};
         starts[0] = at;
         // The word's bits: `count` of them, then the byte `next` of the data.
         std::uint64_t next = at >> 3;
@@ -308,9 +307,10 @@ private:
                     ended = k >= blockEnd ? 1 : 0;
                     table = ended != 0 ? nextDc : ac;
                 }
+                // Where the next block would begin; kept once this one ended.
+                starts[static_cast<std::size_t>(block + 1)] = position();
                 block += ended;
                 k &= ended - 1;
-                starts[static_cast<std::size_t>(ended != 0 ? block : nowhere)] = position();
                 if (block == blocks)
                     break;
                 ac = plan[block].steps + stepCount;
