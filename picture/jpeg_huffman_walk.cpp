@@ -85,7 +85,7 @@ std::optional<JpegUnitWalk> JpegUnitWalk::make(const JpegEntropyLayout& layout)
     if (layout.scanComponents.empty() || layout.scanComponents.size() > mostComponents)
         return std::nullopt;
     JpegUnitWalk walk;
-    std::vector<std::pair<int, int>> pairs;  // the tables of each pair in steps_
+    std::vector<std::pair<int, int>> pairs;  // the DC and AC table numbers whose steps are made, in order
     for (std::size_t c = 0; c < layout.scanComponents.size(); ++c) {
         const JpegScanComponent& component = layout.scanComponents[c];
         if (component.dcTable < 0 || component.dcTable > 3 || component.acTable < 0 || component.acTable > 3)
@@ -105,7 +105,7 @@ std::optional<JpegUnitWalk> JpegUnitWalk::make(const JpegEntropyLayout& layout)
         if (shared == pairs.end()) {
             pairs.push_back(tables);
             first = static_cast<std::uint32_t>(walk.steps_.size());
-            walk.steps_.resize(walk.steps_.size() + 2 * stepCount);
+            walk.steps_.resize(walk.steps_.size() + std::size_t{2} * stepCount);
             fillDcSteps(*dc, *ac, walk.steps_.data() + first);
             fillAcSteps(*ac, walk.steps_.data() + first + stepCount);
         }

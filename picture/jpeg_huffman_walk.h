@@ -308,7 +308,7 @@ private:
                     table = ended != 0 ? nextDc : ac;
                 }
                 // Where the next block would begin; kept once this one ended.
-                starts[static_cast<std::size_t>(block + 1)] = position();
+                starts[static_cast<std::size_t>(block) + 1] = position();
                 block += ended;
                 k &= ended - 1;
                 if (block == blocks)
