@@ -216,6 +216,14 @@ private:
         return true;
     }
 
+    // The value of the `size` extra bits at the top of `bits` as libjpeg extends them, 0 for a size
+    // of 0; without a branch, as the sizes of a picture's DC differences follow no pattern.
+    static int extend(std::uint64_t bits, int size)
+    {
+        const auto extra = static_cast<int>(bits >> 1 >> (63 - size));
+        return extra < ((1 << size) >> 1) ? extra - (1 << size) + 1 : extra;
+    }
+
     // One AC code from the code table alone: the position along the block after it (64 after an
     // end of block), or -1 when no code begins there.
     int acCode(JpegBitCursor& cursor, int component, int k) const
@@ -320,11 +328,10 @@ private:
                 break;
         }
         for (int b = 0; b < blocks; ++b) {
-            JpegBitCursor cursor(bits, starts[static_cast<std::size_t>(b)]);
+            const std::uint64_t word = bits.peek(starts[static_cast<std::size_t>(b)]);
             const int component = plan[b].component;
-            int diff = 0;
-            readDc(cursor, component, diff);
-            dc[static_cast<std::size_t>(component)] = wrappingSum(dc[static_cast<std::size_t>(component)], diff);
+            const JpegHuffmanCode::Symbol found = dc_[static_cast<std::size_t>(component)].find(word);
+            dc[static_cast<std::size_t>(component)] = wrappingSum(dc[static_cast<std::size_t>(component)], extend(word << found.length, found.symbol));
         }
         at = position();
         return true;
