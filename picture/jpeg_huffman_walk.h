@@ -180,8 +180,8 @@ private:
     static constexpr int mostBlocks = 10;
     static constexpr std::uint32_t stepCount = 1u << stepBits;
 
-    // What the next `stepBits` bits hold, for a position `k` along the block, in 16 bits so that
-    // a unit's tables stay in the first level cache: the bits its codes take (alone in the low six
+    // What the next `stepBits` bits hold, for a position `k` along the block, in 16 bits to keep
+    // the tables' share of the cache small: the bits its codes take (alone in the low six
     // bits, so that a shift may take the step as its count), whether the last ends the block, and
     // a limit. The codes apply when k + limit < 64, then move the block on by the limit if they do
     // not end it. A DC table's step begins at k = 0 with the DC code.
@@ -206,13 +206,8 @@ private:
         const JpegHuffmanCode::Symbol found = dc_[static_cast<std::size_t>(component)].find(word);
         if (found.length == 0)
             return false;
-        const int size = found.symbol;
-        diff = 0;
-        if (size != 0) {
-            const auto extra = static_cast<int>((word << found.length) >> (64 - size));
-            diff = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
-        }
-        cursor.skip(found.length + size);
+        diff = extend(word << found.length, found.symbol);
+        cursor.skip(found.length + found.symbol);
         return true;
     }
 
