@@ -28,6 +28,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vizorel::bench {
@@ -37,6 +38,14 @@ std::vector<std::uint8_t> fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+JpegEntropyLayout layoutOf(const std::vector<std::uint8_t>& file)
+{
+    JpegEntropyScan scan = scanJpegEntropy(file);
+    if (!scan.layout)
+        throw std::runtime_error("the photo's layout is not taken");
+    return std::move(*scan.layout);
 }
 
 double processCpuMs()
@@ -168,16 +177,14 @@ void unitIndex(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
-    const JpegEntropyScan scan = scanJpegEntropy(file);
-    if (!scan.layout)
-        throw std::runtime_error("the photo's layout is not taken");
+    const JpegEntropyLayout layout = layoutOf(file);
     const int threads = static_cast<int>(state.range(0));
     BandPool pool(threads);
-    const int chunks = JpegUnitIndex::chunksFor(*scan.layout, threads);
+    const int chunks = JpegUnitIndex::chunksFor(layout, threads);
     CpuClock cpu;
     for (auto _ : state) {
         cpu.start();
-        const auto index = JpegUnitIndex::build(file, *scan.layout, &pool, chunks);
+        const auto index = JpegUnitIndex::build(file, layout, &pool, chunks);
         cpu.stop();
         if (!index)
             state.SkipWithError("the unit index refused the photo");
@@ -191,16 +198,14 @@ void unitWalk(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
-    const JpegEntropyScan scan = scanJpegEntropy(file);
-    if (!scan.layout)
-        throw std::runtime_error("the photo's layout is not taken");
-    const JpegEntropyLayout::Interval data = scan.layout->intervals.front();
+    const JpegEntropyLayout layout = layoutOf(file);
+    const JpegEntropyLayout::Interval data = layout.intervals.front();
     const std::vector<std::uint8_t> bytes = unstuffedEntropy(file, data.begin, data.end);
     const JpegBits bits(bytes);
-    const auto walk = JpegUnitWalk::make(*scan.layout);
+    const auto walk = JpegUnitWalk::make(layout);
     if (!walk)
         throw std::runtime_error("the photo's tables are not taken");
-    const std::uint64_t units = static_cast<std::uint64_t>(scan.layout->unitsPerRow) * static_cast<std::uint64_t>(scan.layout->unitRows);
+    const std::uint64_t units = static_cast<std::uint64_t>(layout.unitsPerRow) * static_cast<std::uint64_t>(layout.unitRows);
     for (auto _ : state) {
         std::uint64_t at = 0;
         JpegUnitWalk::Predictors dc{};
@@ -217,18 +222,16 @@ void bandStreams(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
-    const JpegEntropyScan scan = scanJpegEntropy(file);
-    if (!scan.layout)
-        throw std::runtime_error("the photo's layout is not taken");
-    const auto index = JpegUnitIndex::build(file, *scan.layout, nullptr, 1);
+    const JpegEntropyLayout layout = layoutOf(file);
+    const auto index = JpegUnitIndex::build(file, layout, nullptr, 1);
     if (!index)
         throw std::runtime_error("the unit index refused the photo");
     constexpr int bands = 8;
-    const int rows = scan.layout->unitRows;
+    const int rows = layout.unitRows;
     for (auto _ : state)
         for (int band = 0; band < bands; ++band) {
             const int top = rows * band / bands;
-            const std::vector<std::uint8_t> stream = indexedBandStream(file, *scan.layout, *index, top, rows * (band + 1) / bands);
+            const std::vector<std::uint8_t> stream = indexedBandStream(file, layout, *index, top, rows * (band + 1) / bands);
             if (stream.empty())
                 state.SkipWithError("a band's stream was refused");
             benchmark::DoNotOptimize(stream.data());

@@ -216,6 +216,32 @@ int compareFromEveryBit(const Scan& scan, const JpegUnitWalk& walk, const JpegBi
     return walked;
 }
 
+// Both walks unit after unit from the first bit, while they walk: the units both walked before
+// the first that both refused (or all of `units`), and where they stand after them.
+struct InTurn {
+    int units = 0;
+    std::uint64_t end = 0;
+};
+
+InTurn walkInTurn(const Scan& scan, const JpegUnitWalk& walk, const JpegBits& bits, int units)
+{
+    InTurn walked;
+    std::uint64_t fast = 0;
+    JpegUnitWalk::Predictors fastDc{};
+    JpegUnitWalk::Predictors plainDc{};
+    for (; walked.units < units; ++walked.units) {
+        const bool fastWalked = walk.walkUnit(bits, fast, fastDc);
+        std::uint64_t plain = walked.end;
+        EXPECT_EQ(fastWalked, plainWalkUnit(scan, bits, plain, plainDc)) << "unit " << walked.units;
+        if (!fastWalked || ::testing::Test::HasFailure())
+            break;
+        EXPECT_EQ(fast, plain) << "unit " << walked.units;
+        EXPECT_EQ(fastDc, plainDc) << "unit " << walked.units;
+        walked.end = plain;
+    }
+    return walked;
+}
+
 TEST(JpegHuffmanWalk, StopsWhereTheCodeByCodeWalkStopsFromEveryBit)
 {
     for (const Tables& tables : tableShapes())
@@ -228,17 +254,9 @@ TEST(JpegHuffmanWalk, StopsWhereTheCodeByCodeWalkStopsFromEveryBit)
             const auto walk = JpegUnitWalk::make(scan.layout);
             ASSERT_TRUE(walk);
             // From the true unit starts, every unit in turn, to the data's end.
-            std::uint64_t fast = 0;
-            std::uint64_t plain = 0;
-            JpegUnitWalk::Predictors fastDc{};
-            JpegUnitWalk::Predictors plainDc{};
-            for (int unit = 0; unit < 60; ++unit) {
-                ASSERT_TRUE(walk->walkUnit(bits, fast, fastDc)) << "unit " << unit;
-                ASSERT_TRUE(plainWalkUnit(scan, bits, plain, plainDc));
-                ASSERT_EQ(fast, plain) << "unit " << unit;
-                ASSERT_EQ(fastDc, plainDc) << "unit " << unit;
-            }
-            EXPECT_EQ(fast, scan.bits.size());
+            const InTurn walked = walkInTurn(scan, *walk, bits, 60);
+            EXPECT_EQ(walked.units, 60);
+            EXPECT_EQ(walked.end, scan.bits.size());
             // From every bit of the first few units, as the chunks of a walk begin, and of the last
             // few, where units end past the data.
             const std::uint64_t stretch = std::min<std::uint64_t>(3000, bits.size());
@@ -290,20 +308,7 @@ TEST(JpegHuffmanWalk, RefusesDamagedBitsWhereTheCodeByCodeWalkDoes)
         const JpegBits bits(bytes);
         const auto walk = JpegUnitWalk::make(scan.layout);
         ASSERT_TRUE(walk);
-        std::uint64_t fast = 0;
-        std::uint64_t plain = 0;
-        JpegUnitWalk::Predictors fastDc{};
-        JpegUnitWalk::Predictors plainDc{};
-        int unit = 0;
-        for (;; ++unit) {
-            const bool fastWalked = walk->walkUnit(bits, fast, fastDc);
-            ASSERT_EQ(fastWalked, plainWalkUnit(scan, bits, plain, plainDc)) << "unit " << unit;
-            if (!fastWalked)
-                break;
-            ASSERT_EQ(fast, plain) << "unit " << unit;
-            ASSERT_EQ(fastDc, plainDc) << "unit " << unit;
-        }
-        EXPECT_LT(unit, 30) << "the walk met the damage";
+        EXPECT_LT(walkInTurn(scan, *walk, bits, 30).units, 30) << "the walk met the damage";
         compareFromEveryBit(scan, *walk, bits, bits.size() / 2 - 1500, bits.size() / 2 + 1500);
     }
 }
