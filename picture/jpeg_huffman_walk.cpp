@@ -125,8 +125,7 @@ void JpegUnitWalk::fillAcSteps(const JpegHuffmanCode& ac, Step* steps)
 {
     for (std::uint32_t pattern = 0; pattern < stepCount; ++pattern) {
         int skip = 0;
-        int advance = 0;
-        int before = 0;  // the advance before the last code
+        int advance = 0;  // of the codes before an end of block
         bool ends = false;
         // Past an advance of 63 no position of a block (from 1) could take the next code.
         while (advance < blockEnd - 1 && skip < stepBits) {
@@ -134,16 +133,15 @@ void JpegUnitWalk::fillAcSteps(const JpegHuffmanCode& ac, Step* steps)
             const int length = found.length + (found.symbol & 15);
             if (found.length == 0 || skip + length > stepBits)
                 break;
-            before = advance;
             skip += length;
             const int more = advanceOf(found.symbol);
-            advance += more;
             if (more == 0) {
                 ends = true;
                 break;
             }
+            advance += more;
         }
-        steps[pattern] = skip == 0 ? never : step(skip, ends, std::min(ends ? before : advance, int{blockEnd}));
+        steps[pattern] = skip == 0 ? never : step(skip, ends, std::min(advance, int{blockEnd}));
     }
 }
 
