@@ -32,7 +32,7 @@ struct Tables {
     int endWeight;  // how often a block's next code is its end, out of 100
 };
 
-// DC codes for sizes 0 to `largest`, lengths 2 on, one longer each.
+// DC codes for sizes 0 to `largest`, of lengths from `first` on, one longer each.
 JpegHuffmanTable dcTable(int largest, int first)
 {
     std::vector<std::pair<int, int>> codes;
@@ -42,8 +42,8 @@ JpegHuffmanTable dcTable(int largest, int first)
 }
 
 // Every AC symbol of runs 0 to 15 and sizes 1 to `largest`, with the end of block and the run of 16
-// zeros; the lengths grow with run and size from `shortest` on, capped at 16. The lengths can make
-// no complete code: the last few codes of the longest length stay free.
+// zeros; the lengths grow with run and size from `shortest` on, capped at 16. The code is never
+// complete: the code of all 1-bits stays free, as libjpeg requires.
 JpegHuffmanTable acTable(int largest, int eobLength, int zrlLength, int shortest)
 {
     std::vector<std::pair<int, int>> codes{{eobLength, 0x00}, {zrlLength, 0xF0}};
@@ -113,44 +113,53 @@ private:
 
 struct Scan {
     JpegEntropyLayout layout;
-    JpegHuffmanCode dc;
-    JpegHuffmanCode ac;
+    std::vector<Tables> tables;  // by table number
+    std::vector<JpegHuffmanCode> dc;
+    std::vector<JpegHuffmanCode> ac;
     BitWriter bits;
 };
 
-// `units` units of random codes: each block a DC code and AC codes until its end, the symbols
-// drawn evenly but for the end of block, whose share is the table shape's.
-Scan generate(const Tables& tables, const std::vector<JpegScanComponent>& components, int units, unsigned seed)
+// `units` units of random codes: each block a DC code and AC codes until its end, from its
+// component's tables, the symbols drawn evenly but for the end of block, whose share is the AC
+// table's shape's.
+Scan generate(const std::vector<Tables>& tables, const std::vector<JpegScanComponent>& components, int units, unsigned seed)
 {
-    Scan scan{{}, *JpegHuffmanCode::make(tables.dc, true), *JpegHuffmanCode::make(tables.ac, false), {}};
+    Scan scan;
+    scan.tables = tables;
     scan.layout.scanComponents = components;
-    scan.layout.dcTables[0] = tables.dc;
-    scan.layout.acTables[0] = tables.ac;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        scan.layout.dcTables[t] = tables[t].dc;
+        scan.layout.acTables[t] = tables[t].ac;
+        scan.dc.push_back(*JpegHuffmanCode::make(tables[t].dc, true));
+        scan.ac.push_back(*JpegHuffmanCode::make(tables[t].ac, false));
+    }
     std::mt19937 random(seed);
     const auto pick = [&random](const std::vector<std::uint8_t>& symbols) {
         return symbols[std::uniform_int_distribution<std::size_t>(0, symbols.size() - 1)(random)];
     };
-    std::vector<std::uint8_t> acSymbols;
-    for (const std::uint8_t symbol : tables.ac.symbols)
-        if (symbol != 0)
-            acSymbols.push_back(symbol);
-    const int blocks = scan.layout.blocksPerUnit();
-    for (int block = 0; block < units * blocks; ++block) {
-        const int size = pick(tables.dc.symbols);
-        const auto [code, length] = scan.dc.codeOf(size);
-        scan.bits.put(code, length);
-        scan.bits.put(static_cast<std::uint32_t>(random()), size);
-        for (int k = 1; k < 64;) {
-            const bool ends = std::uniform_int_distribution<int>(0, 99)(random) < tables.endWeight;
-            const int symbol = ends ? 0 : pick(acSymbols);
-            const auto [acCode, acLength] = scan.ac.codeOf(symbol);
-            scan.bits.put(acCode, acLength);
-            scan.bits.put(static_cast<std::uint32_t>(random()), symbol & 15);
-            if (advanceOf(symbol) == 0)
-                break;
-            k += advanceOf(symbol);
-        }
-    }
+    for (int unit = 0; unit < units; ++unit)
+        for (const JpegScanComponent& component : components)
+            for (int b = 0; b < component.blocksAcross * component.blocksDown; ++b) {
+                const Tables& shape = tables[static_cast<std::size_t>(component.acTable)];
+                const JpegHuffmanCode& dc = scan.dc[static_cast<std::size_t>(component.dcTable)];
+                const JpegHuffmanCode& ac = scan.ac[static_cast<std::size_t>(component.acTable)];
+                const int size = pick(tables[static_cast<std::size_t>(component.dcTable)].dc.symbols);
+                const auto [code, length] = dc.codeOf(size);
+                scan.bits.put(code, length);
+                scan.bits.put(static_cast<std::uint32_t>(random()), size);
+                for (int k = 1; k < 64;) {
+                    const bool ends = std::uniform_int_distribution<int>(0, 99)(random) < shape.endWeight;
+                    int symbol = 0;
+                    while (!ends && symbol == 0)
+                        symbol = pick(shape.ac.symbols);
+                    const auto [acCode, acLength] = ac.codeOf(symbol);
+                    scan.bits.put(acCode, acLength);
+                    scan.bits.put(static_cast<std::uint32_t>(random()), symbol & 15);
+                    if (advanceOf(symbol) == 0)
+                        break;
+                    k += advanceOf(symbol);
+                }
+            }
     return scan;
 }
 
@@ -160,9 +169,11 @@ bool plainWalkUnit(const Scan& scan, const JpegBits& bits, std::uint64_t& at, Jp
 {
     for (std::size_t c = 0; c < scan.layout.scanComponents.size(); ++c) {
         const JpegScanComponent& component = scan.layout.scanComponents[c];
+        const JpegHuffmanCode& dcTable = scan.dc[static_cast<std::size_t>(component.dcTable)];
+        const JpegHuffmanCode& acTable = scan.ac[static_cast<std::size_t>(component.acTable)];
         for (int b = 0; b < component.blocksAcross * component.blocksDown; ++b) {
             const std::uint64_t word = bits.peek(at);
-            const JpegHuffmanCode::Symbol dcCode = scan.dc.find(word);
+            const JpegHuffmanCode::Symbol dcCode = dcTable.find(word);
             if (dcCode.length == 0)
                 return false;
             const int size = dcCode.symbol;
@@ -174,7 +185,7 @@ bool plainWalkUnit(const Scan& scan, const JpegBits& bits, std::uint64_t& at, Jp
             dc[c] = wrappingSum(dc[c], diff);
             at += static_cast<std::uint64_t>(dcCode.length + size);
             for (int k = 1; k < 64;) {
-                const JpegHuffmanCode::Symbol acCode = scan.ac.find(bits.peek(at));
+                const JpegHuffmanCode::Symbol acCode = acTable.find(bits.peek(at));
                 if (acCode.length == 0)
                     return false;
                 at += static_cast<std::uint64_t>(acCode.length + (acCode.symbol & 15));
@@ -189,8 +200,15 @@ bool plainWalkUnit(const Scan& scan, const JpegBits& bits, std::uint64_t& at, Jp
     return true;
 }
 
-const std::vector<JpegScanComponent> colour{{2, 2, 0, 0}, {1, 1, 0, 0}, {1, 1, 0, 0}};
+// 4:2:0, the two chroma components sharing the tables numbered 1.
+const std::vector<JpegScanComponent> colour{{2, 2, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}};
 const std::vector<JpegScanComponent> grey{{1, 1, 0, 0}};
+
+// The scan's tables: shape `i` for the first component, the next shape for the chroma ones.
+std::vector<Tables> tablesFrom(const std::vector<Tables>& shapes, std::size_t i)
+{
+    return {shapes[i], shapes[(i + 1) % shapes.size()]};
+}
 
 // Walks from every bit of [from, to) with both walks, and compares where they stop and what they
 // summed; returns how many walks succeeded, so that a caller can check that some did.
@@ -244,11 +262,12 @@ InTurn walkInTurn(const Scan& scan, const JpegUnitWalk& walk, const JpegBits& bi
 
 TEST(JpegHuffmanWalk, StopsWhereTheCodeByCodeWalkStopsFromEveryBit)
 {
-    for (const Tables& tables : tableShapes())
+    const std::vector<Tables> shapes = tableShapes();
+    for (std::size_t i = 0; i < shapes.size(); ++i)
         for (const auto* components : {&colour, &grey}) {
-            SCOPED_TRACE(tables.what);
+            SCOPED_TRACE(shapes[i].what);
             SCOPED_TRACE(components->size());
-            const Scan scan = generate(tables, *components, 60, 7);
+            const Scan scan = generate(tablesFrom(shapes, i), *components, 60, 7);
             const std::vector<std::uint8_t> bytes = scan.bits.bytes();
             const JpegBits bits(bytes);
             const auto walk = JpegUnitWalk::make(scan.layout);
@@ -267,9 +286,10 @@ TEST(JpegHuffmanWalk, StopsWhereTheCodeByCodeWalkStopsFromEveryBit)
 
 TEST(JpegHuffmanWalk, ReadsEachBlocksDcAndAcCodesAsTheCodeByCodeWalk)
 {
-    for (const Tables& tables : tableShapes()) {
-        SCOPED_TRACE(tables.what);
-        const Scan scan = generate(tables, colour, 20, 11);
+    const std::vector<Tables> shapes = tableShapes();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(shapes[i].what);
+        const Scan scan = generate(tablesFrom(shapes, i), colour, 20, 11);
         const std::vector<std::uint8_t> bytes = scan.bits.bytes();
         const JpegBits bits(bytes);
         const auto walk = JpegUnitWalk::make(scan.layout);
@@ -296,9 +316,10 @@ TEST(JpegHuffmanWalk, ReadsEachBlocksDcAndAcCodesAsTheCodeByCodeWalk)
 
 TEST(JpegHuffmanWalk, RefusesDamagedBitsWhereTheCodeByCodeWalkDoes)
 {
-    for (const Tables& tables : tableShapes()) {
-        SCOPED_TRACE(tables.what);
-        Scan scan = generate(tables, colour, 30, 5);
+    const std::vector<Tables> shapes = tableShapes();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(shapes[i].what);
+        Scan scan = generate(tablesFrom(shapes, i), colour, 30, 5);
         // No table has a code of sixteen 1-bits, so a run of 64 stops every walk that enters it, past
         // whatever code and extra bits it enters in; flipped bits make codes no table may have.
         scan.bits.insertOnes(scan.bits.size() / 2, 64);
