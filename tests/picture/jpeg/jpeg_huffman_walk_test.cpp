@@ -13,10 +13,12 @@
 namespace vizorel::test {
 namespace {
 
-// A table from each symbol's code length; the codes are given in the order of the lengths.
+// A table from each symbol's code length; the codes are given in the order of the lengths, and of
+// the list among codes of one length.
 JpegHuffmanTable tableOf(std::vector<std::pair<int, int>> lengthsAndSymbols)
 {
-    std::stable_sort(lengthsAndSymbols.begin(), lengthsAndSymbols.end());
+    std::stable_sort(lengthsAndSymbols.begin(), lengthsAndSymbols.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     JpegHuffmanTable table;
     for (const auto& [length, symbol] : lengthsAndSymbols) {
         ++table.counts[static_cast<std::size_t>(length - 1)];
