@@ -2,7 +2,8 @@
 // single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
 // thread's) as the counter cpu_ms, and the time until the rows in view are final. All write into
 // pixel memory kept from one decode to the next. Then the same photo without restart markers: its
-// unit index alone, and the whole band decode with the plan and the index, beside its bare decode.
+// unit index alone, the Huffman walk alone, the building of its band streams, and the whole band
+// decode with the plan and the index, beside its bare decode.
 // Prints the medians' ratios at the end. Run with --benchmark_repetitions=9 (see docs/benchmarks.md).
 
 #include "bench/jpeg_photo.h"
