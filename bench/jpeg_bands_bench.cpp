@@ -2,16 +2,19 @@
 // single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
 // thread's) as the counter cpu_ms, and the time until the rows in view are final. All write into
 // pixel memory kept from one decode to the next. Then the same photo without restart markers: its
-// unit index alone, the whole band decode with the plan and the index walked beside the bands, and
-// the time until the rows in view are final, beside its bare decode.
+// unit index alone, the Huffman walk alone, the building of its band streams, the whole band decode
+// with the plan and the index walked beside the bands, and the time until the rows in view are
+// final, beside its bare decode.
 // Prints the medians' ratios at the end. Run with --benchmark_repetitions=9 (see docs/benchmarks.md).
 
 #include "bench/jpeg_photo.h"
 #include "bench/jpeg_reference.h"
 #include "bench/median_reporter.h"
 #include "picture/band_pool.h"
+#include "picture/jpeg_band_stream.h"
 #include "picture/jpeg_bands.h"
 #include "picture/jpeg_entropy_scan.h"
+#include "picture/jpeg_huffman_walk.h"
 #include "picture/jpeg_unit_index.h"
 
 #include <QRect>
@@ -27,6 +30,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vizorel::bench {
@@ -36,6 +40,14 @@ std::vector<std::uint8_t> fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+JpegEntropyLayout layoutOf(const std::vector<std::uint8_t>& file)
+{
+    JpegEntropyScan scan = scanJpegEntropy(file);
+    if (!scan.layout)
+        throw std::runtime_error("the photo's layout is not taken");
+    return std::move(*scan.layout);
 }
 
 double processCpuMs()
@@ -177,21 +189,65 @@ void unitIndex(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
-    const JpegEntropyScan scan = scanJpegEntropy(file);
-    if (!scan.layout)
-        throw std::runtime_error("the photo's layout is not taken");
+    const JpegEntropyLayout layout = layoutOf(file);
     const int threads = static_cast<int>(state.range(0));
     BandPool pool(threads);
-    const int chunks = JpegUnitIndex::chunksFor(*scan.layout, threads);
+    const int chunks = JpegUnitIndex::chunksFor(layout, threads);
     CpuClock cpu;
     for (auto _ : state) {
         cpu.start();
-        const auto index = JpegUnitIndex::build(file, *scan.layout, &pool, chunks);
+        const auto index = JpegUnitIndex::build(file, layout, &pool, chunks);
         cpu.stop();
         if (!index)
             state.SkipWithError("the unit index refused the photo");
     }
     cpu.report(state);
+}
+
+// The Huffman walk alone over every unit of the photo without markers, on one thread, as a chunk's
+// walk goes: unit after unit from the first bit.
+void unitWalk(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    const JpegEntropyLayout layout = layoutOf(file);
+    const JpegEntropyLayout::Interval data = layout.intervals.front();
+    const std::vector<std::uint8_t> bytes = unstuffedEntropy(file, data.begin, data.end);
+    const JpegBits bits(bytes);
+    const auto walk = JpegUnitWalk::make(layout);
+    if (!walk)
+        throw std::runtime_error("the photo's tables are not taken");
+    const std::uint64_t units = static_cast<std::uint64_t>(layout.unitsPerRow) * static_cast<std::uint64_t>(layout.unitRows);
+    for (auto _ : state) {
+        std::uint64_t at = 0;
+        JpegUnitWalk::Predictors dc{};
+        for (std::uint64_t unit = 0; unit < units; ++unit)
+            if (!walk->walkUnit(bits, at, dc))
+                state.SkipWithError("the walk refused the photo");
+        benchmark::DoNotOptimize(at);
+        benchmark::DoNotOptimize(dc);
+    }
+}
+
+// The streams of the photo without markers cut into 8 bands, as the band decode makes them.
+void bandStreams(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    const JpegEntropyLayout layout = layoutOf(file);
+    const auto index = JpegUnitIndex::build(file, layout, nullptr, 1);
+    if (!index)
+        throw std::runtime_error("the unit index refused the photo");
+    constexpr int bands = 8;
+    const int rows = layout.unitRows;
+    for (auto _ : state)
+        for (int band = 0; band < bands; ++band) {
+            const int top = rows * band / bands;
+            const std::vector<std::uint8_t> stream = indexedBandStream(file, layout, *index, top, rows * (band + 1) / bands);
+            if (stream.empty())
+                state.SkipWithError("a band's stream was refused");
+            benchmark::DoNotOptimize(stream.data());
+        }
 }
 
 // What the viewer does with the photo without markers: the plan, then the bands with the unit index
@@ -224,6 +280,8 @@ BENCHMARK(bandDecodeInView)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark:
 BENCHMARK(bandDecodeInViewNoMarkers)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(referenceBareDecodeNoMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(unitIndex)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(unitWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bandStreams)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeNoMarkers)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the median of each run's CPU counter beside its wall time, and prints the ratios.

@@ -1,5 +1,6 @@
 #include "picture/jpeg_huffman_walk.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -84,6 +85,7 @@ std::optional<JpegUnitWalk> JpegUnitWalk::make(const JpegEntropyLayout& layout)
     if (layout.scanComponents.empty() || layout.scanComponents.size() > mostComponents)
         return std::nullopt;
     JpegUnitWalk walk;
+    std::vector<std::pair<int, int>> pairs;  // the DC and AC table numbers whose steps are made, in order
     for (std::size_t c = 0; c < layout.scanComponents.size(); ++c) {
         const JpegScanComponent& component = layout.scanComponents[c];
         if (component.dcTable < 0 || component.dcTable > 3 || component.acTable < 0 || component.acTable > 3)
@@ -96,44 +98,89 @@ std::optional<JpegUnitWalk> JpegUnitWalk::make(const JpegEntropyLayout& layout)
         std::optional<JpegHuffmanCode> ac = JpegHuffmanCode::make(*acSpec, false);
         if (!dc || !ac)
             return std::nullopt;
+        // Components that share their tables share their steps, and so the cache lines they take.
+        const std::pair tables{component.dcTable, component.acTable};
+        const auto shared = std::find(pairs.begin(), pairs.end(), tables);
+        std::uint32_t first = static_cast<std::uint32_t>(shared - pairs.begin()) * 2 * stepCount;
+        if (shared == pairs.end()) {
+            pairs.push_back(tables);
+            first = static_cast<std::uint32_t>(walk.steps_.size());
+            walk.steps_.resize(walk.steps_.size() + std::size_t{2} * stepCount);
+            fillDcSteps(*dc, *ac, walk.steps_.data() + first);
+            fillAcSteps(*ac, walk.steps_.data() + first + stepCount);
+        }
+        walk.components_.push_back(first);
         walk.dc_.push_back(std::move(*dc));
-        std::vector<Step> steps = stepsOf(*ac);
-        walk.ac_.push_back({std::move(*ac), std::move(steps)});
+        walk.ac_.push_back(std::move(*ac));
         for (int b = 0; b < component.blocksAcross * component.blocksDown; ++b)
-            walk.blockComponent_.push_back(static_cast<int>(c));
+            walk.blocks_.push_back({first, static_cast<int>(c)});
     }
+    if (walk.blocks_.empty() || walk.blocks_.size() > mostBlocks)
+        return std::nullopt;
+    walk.blocks_.push_back(walk.blocks_.front());
     return walk;
 }
 
-std::vector<JpegUnitWalk::Step> JpegUnitWalk::stepsOf(const JpegHuffmanCode& code)
+void JpegUnitWalk::fillAcSteps(const JpegHuffmanCode& ac, Step* steps)
 {
-    std::vector<Step> steps(std::size_t{1} << stepBits);
-    for (std::size_t pattern = 0; pattern < steps.size(); ++pattern) {
-        Step& step = steps[pattern];
+    for (std::uint32_t pattern = 0; pattern < stepCount; ++pattern) {
         int skip = 0;
-        int advance = 0;
-        while (skip < stepBits) {
-            const std::uint64_t rest = static_cast<std::uint64_t>(pattern) << (64 - stepBits + skip);
-            const JpegHuffmanCode::Symbol found = code.find(rest);
+        int advance = 0;  // of the codes before an end of block
+        bool ends = false;
+        // Past an advance of 63 no position of a block (from 1) could take the next code.
+        while (advance < blockEnd - 1 && skip < stepBits) {
+            const JpegHuffmanCode::Symbol found = ac.find(std::uint64_t{pattern} << (64 - stepBits + skip));
             const int length = found.length + (found.symbol & 15);
             if (found.length == 0 || skip + length > stepBits)
                 break;
             skip += length;
-            if (step.firstSkip == 0) {
-                step.firstSkip = static_cast<std::uint8_t>(length);
-                step.firstAdvance = static_cast<std::uint8_t>(advanceOf(found.symbol));
-            }
-            step.skip = static_cast<std::uint8_t>(skip);
-            step.advance = static_cast<std::uint8_t>(advance);
-            if (advanceOf(found.symbol) == 0) {
-                step.ends = true;
+            const int more = advanceOf(found.symbol);
+            if (more == 0) {
+                ends = true;
                 break;
             }
-            advance += advanceOf(found.symbol);
-            step.advance = static_cast<std::uint8_t>(advance);
+            advance += more;
         }
+        steps[pattern] = skip == 0 ? never : step(skip, ends, std::min(advance, int{blockEnd}));
     }
-    return steps;
+}
+
+void JpegUnitWalk::fillDcSteps(const JpegHuffmanCode& dc, const JpegHuffmanCode& ac, Step* steps)
+{
+    for (std::uint32_t pattern = 0; pattern < stepCount; ++pattern) {
+        const JpegHuffmanCode::Symbol found = dc.find(std::uint64_t{pattern} << (64 - stepBits));
+        int skip = found.length + found.symbol;
+        steps[pattern] = never;
+        if (found.length == 0 || skip > stepBits)
+            continue;
+        // The block's position is known here, so its AC codes go as far as they truly do.
+        int k = 1;
+        while (k < blockEnd && skip < stepBits) {
+            const JpegHuffmanCode::Symbol code = ac.find(std::uint64_t{pattern} << (64 - stepBits + skip));
+            const int length = code.length + (code.symbol & 15);
+            if (code.length == 0 || skip + length > stepBits)
+                break;
+            skip += length;
+            const int more = advanceOf(code.symbol);
+            k = more == 0 ? blockEnd : k + more;
+        }
+        steps[pattern] = k >= blockEnd ? step(skip, true, 0) : step(skip, false, k);
+    }
+}
+
+int JpegUnitWalk::codeAlone(const JpegBits& bits, std::uint64_t& at, int component, int k) const
+{
+    JpegBitCursor cursor(bits, at);
+    if (k == 0) {
+        int diff = 0;
+        if (!readDc(cursor, component, diff))
+            return -1;
+        k = 1;
+    } else {
+        k = acCode(cursor, component, k);
+    }
+    at = cursor.position();
+    return k;
 }
 
 std::pair<std::uint32_t, int> JpegUnitWalk::dcCode(int component, int value) const
