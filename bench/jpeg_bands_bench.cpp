@@ -93,15 +93,15 @@ void referenceBareDecode(benchmark::State& state)
     cpu.report(state);
 }
 
-void bandDecode(benchmark::State& state)
+// The photo's bands on `threads` threads into pixel memory of the picture as shown.
+void decodeInBands(benchmark::State& state, const Photo& photo, int threads)
 {
-    const Photo photo = photo24mpWithRestarts();
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
     const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
     if (!bands)
         throw std::runtime_error("the photo's restart markers are not taken");
     std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
-    BandPool pool(static_cast<int>(state.range(0)));
+    BandPool pool(threads);
     JpegBandTarget target;
     target.pixels = pixels.data();
     target.bytes = pixels.size();
@@ -114,6 +114,18 @@ void bandDecode(benchmark::State& state)
             state.SkipWithError("the band decode refused the photo");
     }
     cpu.report(state);
+}
+
+void bandDecode(benchmark::State& state)
+{
+    decodeInBands(state, photo24mpWithRestarts(), static_cast<int>(state.range(0)));
+}
+
+// The same photo as a camera tags it (unturned, a portrait turned a quarter, a half turn, mirrored),
+// on 8 threads: what the orientation costs where the viewer decodes a photo in bands.
+void bandDecodeTagged(benchmark::State& state)
+{
+    decodeInBands(state, photo24mpWithRestarts(static_cast<PhotoTag>(state.range(0))), 8);
 }
 
 // What the viewer does before any band starts: the scan of the entropy-coded data for its markers,
@@ -275,6 +287,14 @@ void bandDecodeNoMarkers(benchmark::State& state)
 
 BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bandDecodeTagged)
+    ->ArgName("tag")
+    ->Arg(static_cast<int>(PhotoTag::None))
+    ->Arg(static_cast<int>(PhotoTag::Portrait))
+    ->Arg(static_cast<int>(PhotoTag::HalfTurn))
+    ->Arg(static_cast<int>(PhotoTag::Mirrored))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(bandPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeInView)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(bandDecodeInViewNoMarkers)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -313,6 +333,14 @@ public:
             if (median(name) > 0 && median(bare) > 0)
                 std::printf("  the 665 rows in view final, %d thread%s  %.2f\n", threads, threads == 1 ? " " : "s",
                             median(name) / median(bare));
+        }
+        const std::string unturned = "bandDecodeTagged/tag:" + std::to_string(static_cast<int>(PhotoTag::None)) + "/real_time";
+        for (const auto& [tag, what] : {std::pair{PhotoTag::Portrait, "portrait turned upright"},
+                                        std::pair{PhotoTag::HalfTurn, "photo turned by half   "},
+                                        std::pair{PhotoTag::Mirrored, "photo mirrored         "}}) {
+            const std::string name = "bandDecodeTagged/tag:" + std::to_string(static_cast<int>(tag)) + "/real_time";
+            if (cpu(name) > 0 && cpu(unturned) > 0)
+                std::printf("  %s, 8 threads, CPU / unturned [<= 1.05]  %.3f\n", what, cpu(name) / cpu(unturned));
         }
         const std::string plain = "referenceBareDecodeNoMarkers/real_time";
         std::printf("Without restart markers, against its bare single-core decode (wall time, CPU of the process):\n");
