@@ -4,7 +4,7 @@
 // pixel memory kept from one decode to the next. Then the same photo without restart markers: its
 // unit index alone, the Huffman walk alone, the building of its band streams, the whole band decode
 // with the plan and the index walked beside the bands, and the time until the rows in view are
-// final, beside its bare decode.
+// final, beside its bare decode. Last, the stuffed zeros taken out of that photo's data.
 // Prints the medians' ratios at the end. Run with --benchmark_repetitions=9 (see docs/benchmarks.md).
 
 #include "bench/jpeg_photo.h"
@@ -16,6 +16,7 @@
 #include "picture/jpeg_entropy_scan.h"
 #include "picture/jpeg_huffman_walk.h"
 #include "picture/jpeg_unit_index.h"
+#include "picture/jpeg_unstuffing.h"
 
 #include <QRect>
 #include <benchmark/benchmark.h>
@@ -25,9 +26,11 @@
 
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -224,8 +227,8 @@ void unitWalk(benchmark::State& state)
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
     const JpegEntropyLayout layout = layoutOf(file);
     const JpegEntropyLayout::Interval data = layout.intervals.front();
-    const std::vector<std::uint8_t> bytes = unstuffedEntropy(file, data.begin, data.end);
-    const JpegBits bits(bytes);
+    const JpegUnstuffedBytes bytes = unstuffedEntropy(file, data.begin, data.end);
+    const JpegBits bits(bytes.span());
     const auto walk = JpegUnitWalk::make(layout);
     if (!walk)
         throw std::runtime_error("the photo's tables are not taken");
@@ -285,6 +288,39 @@ void bandDecodeNoMarkers(benchmark::State& state)
     cpu.report(state);
 }
 
+// The stuffed zeros taken out of the data of the photo without markers, twice over, on `threads` threads (1: this one, no
+// pool), into memory fresh from the kernel each time (as each new picture meets it) or reused by
+// malloc.
+void unstuffing(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> photoFile = fileBytes(photo.path);
+    const JpegEntropyLayout::Interval photoData = layoutOf(photoFile).intervals.front();
+    // The photo's data twice over, as long as a grainy 24 MP photo's.
+    std::vector<std::uint8_t> file(photoFile.begin() + static_cast<std::ptrdiff_t>(photoData.begin),
+                                   photoFile.begin() + static_cast<std::ptrdiff_t>(photoData.end));
+    file.insert(file.end(), file.begin(), file.end());
+    const JpegEntropyLayout::Interval data{0, file.size()};
+    const int threads = static_cast<int>(state.range(0));
+    const bool fresh = state.range(1) != 0;
+    std::optional<BandPool> pool;
+    if (threads > 1)
+        pool.emplace(threads);
+    for (auto _ : state) {
+        {
+            const JpegUnstuffedBytes bytes = unstuffedEntropy(file, data.begin, data.end, pool ? &*pool : nullptr);
+            benchmark::DoNotOptimize(bytes.span().data());
+        }
+        if (fresh) {
+            // The freed pages go back to the kernel, so that the next buffer faults them in anew.
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["MB"] = static_cast<double>(data.end - data.begin) / 1e6;
+}
+
 BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeTagged)
@@ -303,6 +339,7 @@ BENCHMARK(unitIndex)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMilli
 BENCHMARK(unitWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandStreams)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeNoMarkers)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(unstuffing)->ArgNames({"threads", "fresh"})->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the median of each run's CPU counter beside its wall time, and prints the ratios.
 class BandReporter : public MedianReporter {

@@ -476,7 +476,8 @@ JpegBandOutcome JpegBands::decode(const JpegBandTarget& target, BandPool& pool, 
         const int leadRows = inView == 0 ? 0 : std::max_element(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(inView),
                                                                  [](const Band& a, const Band& b) { return a.endRow < b.endRow; })->endRow + 2;
         try {
-            walk = JpegUnitIndexWalk::make(file_, layout_, JpegUnitIndex::chunksFor(layout_, pool.threadCount()), leadRows);
+            walk = JpegUnitIndexWalk::make(file_, layout_, JpegUnitIndex::chunksFor(layout_, pool.threadCount()), leadRows,
+                                           nullptr, &pool, target.priority);
         } catch (const std::bad_alloc&) {
             return JpegBandOutcome::Refused;
         }

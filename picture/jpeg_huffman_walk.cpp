@@ -6,21 +6,6 @@
 
 namespace vizorel {
 
-std::vector<std::uint8_t> unstuffedEntropy(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end)
-{
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(end - begin + JpegBits::padding);
-    std::size_t at = begin;
-    while (at < end) {
-        const void* found = std::memchr(file.data() + at, 0xFF, end - at);
-        const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - file.data()) + 1 : end;
-        bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(stop));
-        at = found ? stop + 1 : end;  // past the stuffed zero
-    }
-    bytes.resize(bytes.size() + JpegBits::padding, 0);
-    return bytes;
-}
-
 std::optional<JpegHuffmanCode> JpegHuffmanCode::make(const JpegHuffmanTable& stored, bool dc)
 {
     JpegHuffmanCode table;

@@ -3,7 +3,7 @@
 // code and its extra bits, found through a lookahead table, and the DC differences summed, as
 // libjpeg reads them (a table it would refuse is refused here). And the other way, the code that
 // writes a DC value, for a band that must begin with absolute values.
-// The bits are the scan's bytes with the stuffed zero bytes taken out (unstuffedEntropy), read
+// The bits are the scan's bytes with the stuffed zero bytes taken out (unstuffedEntropy, picture/jpeg_unstuffing.h), read
 // from any bit on; they are followed by `JpegBits::padding` zero bytes, so that reading past the
 // end of the data stays inside the buffer for one block.
 
@@ -77,10 +77,6 @@ private:
     std::uint64_t word_;
     int used_ = 0;
 };
-
-// The bytes of [begin, end) of the file with each 0xFF's stuffed 0x00 left out, then JpegBits's
-// padding; the range must hold no marker.
-std::vector<std::uint8_t> unstuffedEntropy(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end);
 
 // One table: finds the symbol a code stands for, and how many bits it and its extra bits take.
 class JpegHuffmanCode {

@@ -204,7 +204,7 @@ int JpegUnitIndex::chunksFor(const JpegEntropyLayout& layout, int threads)
 std::optional<JpegUnitIndex> JpegUnitIndex::build(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout,
                                                   BandPool* pool, int chunks, BandPriority priority, JpegBandRefusal* refusal)
 {
-    const std::unique_ptr<JpegUnitIndexWalk> walk = JpegUnitIndexWalk::make(file, layout, chunks, 0, refusal);
+    const std::unique_ptr<JpegUnitIndexWalk> walk = JpegUnitIndexWalk::make(file, layout, chunks, 0, refusal, pool, priority);
     if (!walk)
         return std::nullopt;
     walk->start(pool, priority, nullptr, {});
@@ -217,7 +217,8 @@ std::optional<JpegUnitIndex> JpegUnitIndex::build(std::span<const std::uint8_t> 
 }
 
 std::unique_ptr<JpegUnitIndexWalk> JpegUnitIndexWalk::make(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout,
-                                                           int chunks, int leadRows, JpegBandRefusal* refusal)
+                                                           int chunks, int leadRows, JpegBandRefusal* refusal,
+                                                           BandPool* pool, BandPriority priority)
 {
     const auto refuse = [refusal](Refusal why) -> std::unique_ptr<JpegUnitIndexWalk> {
         if (refusal)
@@ -230,7 +231,7 @@ std::unique_ptr<JpegUnitIndexWalk> JpegUnitIndexWalk::make(std::span<const std::
     if (!walk)
         return refuse(Refusal::HuffmanTable);
     const JpegEntropyLayout::Interval data = layout.intervals.front();
-    JpegUnitIndex index(unstuffedEntropy(file, data.begin, data.end), std::move(*walk), layout.unitRows);
+    JpegUnitIndex index(unstuffedEntropy(file, data.begin, data.end, pool, priority), std::move(*walk), layout.unitRows);
     if (refusal)
         *refusal = Refusal::None;
     return std::make_unique<JpegUnitIndexWalk>(Key{}, std::move(index), layout, chunks, leadRows);

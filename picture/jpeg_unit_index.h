@@ -13,6 +13,7 @@
 #include "picture/band_pool.h"
 #include "picture/jpeg_entropy_scan.h"
 #include "picture/jpeg_huffman_walk.h"
+#include "picture/jpeg_unstuffing.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -45,7 +46,7 @@ public:
     // The chunks a walk of `layout` is cut into on `threads` threads.
     static int chunksFor(const JpegEntropyLayout& layout, int threads);
 
-    JpegBits bits() const { return JpegBits(data_); }
+    JpegBits bits() const { return JpegBits(data_.span()); }
     const JpegUnitWalk& walk() const { return walk_; }
     // One a unit row; while the index is walked, only the rows it says are known hold.
     const std::vector<Row>& rows() const { return rows_; }
@@ -57,12 +58,12 @@ public:
 
 private:
     friend class JpegUnitIndexWalk;
-    JpegUnitIndex(std::vector<std::uint8_t> data, JpegUnitWalk walk, int unitRows)
+    JpegUnitIndex(JpegUnstuffedBytes data, JpegUnitWalk walk, int unitRows)
         : data_(std::move(data)), walk_(std::move(walk)), rows_(static_cast<std::size_t>(unitRows))
     {
     }
 
-    std::vector<std::uint8_t> data_;
+    JpegUnstuffedBytes data_;
     JpegUnitWalk walk_;
     std::vector<Row> rows_;
     std::uint64_t endBit_ = 0;
@@ -80,9 +81,11 @@ public:
     enum class State { Walking, Complete, Refused, Stopped };
 
     // Nothing, with the reason, when the layout cannot be indexed (restart markers, a table
-    // libjpeg refuses). `leadRows` of 0 walks every chunk in one go.
+    // libjpeg refuses). `leadRows` of 0 walks every chunk in one go. With a pool, the bits are
+    // made ready on its threads at `priority` while this one, which must not be one of them, waits.
     static std::unique_ptr<JpegUnitIndexWalk> make(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout,
-                                                   int chunks, int leadRows = 0, JpegBandRefusal* refusal = nullptr);
+                                                   int chunks, int leadRows = 0, JpegBandRefusal* refusal = nullptr,
+                                                   BandPool* pool = nullptr, BandPriority priority = BandPriority::Shown);
     ~JpegUnitIndexWalk();  // waits for its jobs
     JpegUnitIndexWalk(const JpegUnitIndexWalk&) = delete;
     JpegUnitIndexWalk& operator=(const JpegUnitIndexWalk&) = delete;

@@ -1,0 +1,131 @@
+#include "picture/jpeg_unstuffing.h"
+
+#include "picture/jpeg_huffman_walk.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace vizorel {
+namespace {
+
+// Copies [from, to) to `out` without the bytes an 0xFF leaves out, or only counts them when `out`
+// is null; `from` must not be such a byte. Returns the bytes kept.
+std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t to, std::uint8_t* out)
+{
+    std::size_t kept = 0;
+    std::size_t at = from;
+    while (at < to) {
+        const void* found = std::memchr(file + at, 0xFF, to - at);
+        const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - file) + 1 : to;
+        if (out)
+            std::memcpy(out + kept, file + at, stop - at);
+        kept += stop - at;
+        at = found ? stop + 1 : to;  // past the stuffed zero
+    }
+    return kept;
+}
+
+// Runs `job(i)` for each piece on the pool and returns once all have ended, also when a post fails.
+class PieceJobs {
+public:
+    explicit PieceJobs(BandPool& pool, BandPriority priority) : pool_(pool), priority_(priority) {}
+    ~PieceJobs() { wait(); }
+    PieceJobs(const PieceJobs&) = delete;
+    PieceJobs& operator=(const PieceJobs&) = delete;
+
+    template <typename Job>
+    void run(std::size_t pieces, const Job& job)
+    {
+        for (std::size_t i = 0; i < pieces; ++i) {
+            {
+                const std::lock_guard lock(mutex_);
+                ++left_;
+            }
+            try {
+                pool_.post(
+                    [this, &job, i] {
+                        job(i);
+                        const std::lock_guard lock(mutex_);
+                        if (--left_ == 0)
+                            ended_.notify_all();
+                    },
+                    priority_);
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                --left_;
+                throw;
+            }
+        }
+        wait();
+    }
+
+private:
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [this] { return left_ == 0; });
+    }
+
+    BandPool& pool_;
+    BandPriority priority_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::size_t left_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::size_t> unstuffingCuts(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end,
+                                        std::size_t pieces)
+{
+    std::vector<std::size_t> cuts{begin};
+    const std::size_t size = end - begin;
+    for (std::size_t i = 1; i < pieces; ++i) {
+        const std::size_t last = cuts.back();
+        std::size_t cut = std::max(begin + size / pieces * i + size % pieces * i / pieces, last);
+        // The byte at `last` is kept; from there on every 0xFF that is kept leaves out the byte
+        // after it, so in a run of 0xFF bytes every other one is kept.
+        std::size_t run = cut;
+        while (run > last && file[run - 1] == 0xFF)
+            --run;
+        if ((cut - run) % 2 == 1)
+            ++cut;  // the byte at `cut` is the stuffed one
+        cuts.push_back(std::min(cut, end));
+    }
+    cuts.push_back(end);
+    return cuts;
+}
+
+JpegUnstuffedBytes unstuffedEntropy(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end,
+                                    BandPool* pool, BandPriority priority)
+{
+    const std::size_t pieces = pool ? static_cast<std::size_t>(pool->threadCount()) : 1;
+    if (pieces <= 1) {
+        // One pass into room for every byte: the few stuffed ones are not worth a count first.
+        JpegUnstuffedBytes bytes(end - begin + JpegBits::padding);
+        const std::size_t kept = unstuffPiece(file.data(), begin, end, bytes.data());
+        std::memset(bytes.data() + kept, 0, JpegBits::padding);
+        bytes.shrink(kept + JpegBits::padding);
+        return bytes;
+    }
+    const std::vector<std::size_t> cuts = unstuffingCuts(file, begin, end, pieces);
+    std::vector<std::size_t> places(pieces + 1, 0);
+    PieceJobs jobs(*pool, priority);
+    jobs.run(pieces, [&file, &cuts, &places](std::size_t i) {
+        places[i + 1] = unstuffPiece(file.data(), cuts[i], cuts[i + 1], nullptr);
+    });
+    for (std::size_t i = 0; i < pieces; ++i)
+        places[i + 1] += places[i];
+    JpegUnstuffedBytes bytes(places.back() + JpegBits::padding);
+    std::uint8_t* out = bytes.data();
+    jobs.run(pieces, [&file, &cuts, &places, out](std::size_t i) {
+        unstuffPiece(file.data(), cuts[i], cuts[i + 1], out + places[i]);
+    });
+    std::memset(out + places.back(), 0, JpegBits::padding);
+    return bytes;
+}
+
+}  // namespace vizorel

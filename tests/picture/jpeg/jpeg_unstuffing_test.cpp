@@ -1,0 +1,145 @@
+// The stuffed zeros taken out on a pool's threads against the same on one thread and against a plain
+// byte-by-byte form written here: data with 0xFF00 pairs at and around every piece's edge, none,
+// nothing but pairs, and runs of 0xFF bytes a damaged file may hold, of sizes from nothing to a few
+// pieces, on pools of 1, 2 and 8 threads.
+
+#include "picture/band_pool.h"
+#include "picture/jpeg_huffman_walk.h"
+#include "picture/jpeg_unstuffing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vizorel::test {
+namespace {
+
+// Each 0xFF keeps its place and leaves out the byte after it.
+std::vector<std::uint8_t> plainUnstuffed(const std::vector<std::uint8_t>& file, std::size_t begin, std::size_t end)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t at = begin; at < end; ++at) {
+        bytes.push_back(file[at]);
+        if (file[at] == 0xFF)
+            ++at;
+    }
+    bytes.resize(bytes.size() + JpegBits::padding, 0);
+    return bytes;
+}
+
+std::vector<std::uint8_t> bytesOf(const JpegUnstuffedBytes& bytes)
+{
+    return {bytes.span().begin(), bytes.span().end()};
+}
+
+constexpr std::size_t before = 5;  // file bytes ahead of the data, and markers after it
+
+// `size` data bytes without 0xFF between a head and an end marker; `mark` then writes into them.
+std::vector<std::uint8_t> fileOf(std::size_t size, std::size_t pieces, unsigned seed,
+                                 const std::function<void(std::vector<std::uint8_t>&, std::size_t edge)>& mark)
+{
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> file(before + size + 2);
+    for (std::uint8_t& byte : file)
+        byte = static_cast<std::uint8_t>(random() % 0xFF);
+    file[before + size] = 0xFF;
+    file[before + size + 1] = 0xD9;
+    // The edges as an even cut makes them, each a place to mark around.
+    for (std::size_t i = 1; i < pieces; ++i)
+        mark(file, before + size * i / pieces);
+    return file;
+}
+
+void pairAt(std::vector<std::uint8_t>& file, std::size_t at, std::size_t end)
+{
+    if (at >= before && at + 1 < end) {
+        file[at] = 0xFF;
+        file[at + 1] = 0x00;
+    }
+}
+
+struct Data {
+    std::string what;
+    std::function<void(std::vector<std::uint8_t>&, std::size_t size, std::size_t edge)> mark;
+    bool everywhere = false;  // the mark is made once over the whole data, not at the edges
+};
+
+TEST(JpegUnstuffing, OnThePoolTheSameBytesAsOnOneThread)
+{
+    std::vector<Data> cases{{"no stuffed zero", [](auto&, std::size_t, std::size_t) {}}};
+    for (const int offset : {-3, -2, -1, 0, 1, 2})
+        cases.push_back({"a pair " + std::to_string(offset) + " from each edge",
+                         [offset](std::vector<std::uint8_t>& file, std::size_t size, std::size_t edge) {
+                             pairAt(file, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(edge) + offset), before + size);
+                         }});
+    cases.push_back({"pairs from 3 before each edge to 3 after",
+                     [](std::vector<std::uint8_t>& file, std::size_t size, std::size_t edge) {
+                         for (std::size_t at = edge - 3; at < edge + 4; at += 2)
+                             pairAt(file, at, before + size);
+                     }});
+    cases.push_back({"nothing but pairs",
+                     [](std::vector<std::uint8_t>& file, std::size_t size, std::size_t) {
+                         for (std::size_t at = before; at + 1 < before + size; at += 2)
+                             pairAt(file, at, before + size);
+                     },
+                     true});
+    for (const std::size_t run : {1, 2, 3, 4, 7})
+        cases.push_back({"a run of " + std::to_string(run) + " 0xFF bytes ending at each edge",
+                         [run](std::vector<std::uint8_t>& file, std::size_t size, std::size_t edge) {
+                             for (std::size_t at = edge >= run ? edge - run : 0; at < edge && at < before + size; ++at)
+                                 if (at >= before)
+                                     file[at] = 0xFF;
+                         }});
+    cases.push_back({"nothing but 0xFF bytes",
+                     [](std::vector<std::uint8_t>& file, std::size_t size, std::size_t) {
+                         std::fill(file.begin() + before, file.begin() + static_cast<std::ptrdiff_t>(before + size), 0xFF);
+                     },
+                     true});
+
+    for (const int threads : {1, 2, 8}) {
+        BandPool pool(threads);
+        const auto pieces = static_cast<std::size_t>(threads);
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, pieces - 1, pieces,
+                                       pieces + 1, 2 * pieces + 1, 3 * pieces, 64 * pieces + 5, std::size_t{10007}})
+            for (const Data& data : cases) {
+                const auto mark = [&data, size](std::vector<std::uint8_t>& file, std::size_t edge) {
+                    if (!data.everywhere)
+                        data.mark(file, size, edge);
+                };
+                std::vector<std::uint8_t> file = fileOf(size, pieces, static_cast<unsigned>(size), mark);
+                if (data.everywhere)
+                    data.mark(file, size, 0);
+                SCOPED_TRACE(data.what + ", " + std::to_string(size) + " bytes on " + std::to_string(threads) + " threads");
+                const std::vector<std::uint8_t> expected = plainUnstuffed(file, before, before + size);
+                ASSERT_EQ(bytesOf(unstuffedEntropy(file, before, before + size)), expected);
+                ASSERT_EQ(bytesOf(unstuffedEntropy(file, before, before + size, &pool, BandPriority::Ahead)), expected);
+            }
+    }
+}
+
+// The cut the pool's form makes: in order, from the data's first byte to its end, and never at a
+// byte an 0xFF leaves out, also where 0xFF bytes are all there is.
+TEST(JpegUnstuffing, PiecesBeginAtKeptBytes)
+{
+    for (const std::size_t size : {0, 1, 9, 16, 17})
+        for (const std::uint8_t fill : {0x12, 0xFF}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes of " + std::to_string(fill));
+            std::vector<std::uint8_t> file(before + size, fill);
+            const std::vector<std::size_t> cuts = unstuffingCuts(file, before, before + size, 8);
+            ASSERT_EQ(cuts.size(), 9U);
+            EXPECT_EQ(cuts.front(), before);
+            EXPECT_EQ(cuts.back(), before + size);
+            for (std::size_t i = 1; i < cuts.size(); ++i) {
+                EXPECT_LE(cuts[i - 1], cuts[i]);
+                if (fill == 0xFF && cuts[i] < before + size) {
+                    EXPECT_EQ((cuts[i] - before) % 2, 0U) << "piece " << i << " begins at a left-out byte";
+                }
+            }
+        }
+}
+
+}  // namespace
+}  // namespace vizorel::test
