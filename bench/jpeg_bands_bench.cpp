@@ -1,7 +1,7 @@
 // The band decode of a 24 MP photo with restart markers on 1, 2, 4 and 8 threads beside a bare
 // single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
 // thread's) as the counter cpu_ms, and the time until the rows in view are final. All write into
-// pixel memory kept from one decode to the next. Then the same photo without restart markers: its
+// pixel memory kept from one decode to the next, a block as the viewer's pictures have. Then the same photo without restart markers: its
 // unit index alone, the Huffman walk alone, the building of its band streams, the whole band decode
 // with the plan and the index walked beside the bands, and the time until the rows in view are
 // final, beside its bare decode. Last, the stuffed zeros taken out of that photo's data.
@@ -17,6 +17,7 @@
 #include "picture/jpeg_huffman_walk.h"
 #include "picture/jpeg_unit_index.h"
 #include "picture/jpeg_unstuffing.h"
+#include "picture/memory_block.h"
 
 #include <QRect>
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 #include <chrono>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <malloc.h>
 #include <fstream>
@@ -75,17 +77,29 @@ private:
     double total_ = 0;
 };
 
-std::vector<std::uint8_t> touchedPixels(int width, int height)
+// Pixel memory as the viewer has it, in huge pages where the kernel gives them: a turned photo's
+// scattered column writes would otherwise miss the TLB at every run.
+struct TouchedPixels {
+    MemoryBlock block;
+    std::size_t bytes;
+    std::uint8_t* data() const { return block.data(); }
+    std::size_t size() const { return bytes; }
+};
+
+TouchedPixels touchedPixels(int width, int height)
 {
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-    return std::vector<std::uint8_t>(rowBytes * static_cast<std::size_t>(height), 0x80);
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+    TouchedPixels pixels{MemoryBlock::allocate(bytes), bytes};
+    std::memset(pixels.data(), 0x80, bytes);
+    return pixels;
 }
 
 void referenceBareDecode(benchmark::State& state)
 {
     const Photo photo = photo24mpWithRestarts();
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
-    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    TouchedPixels pixels = touchedPixels(photo.width, photo.height);
     const std::size_t rowBytes = pixels.size() / static_cast<std::size_t>(photo.height);
     CpuClock cpu;
     for (auto _ : state) {
@@ -103,7 +117,7 @@ void decodeInBands(benchmark::State& state, const Photo& photo, int threads)
     const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
     if (!bands)
         throw std::runtime_error("the photo's restart markers are not taken");
-    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    TouchedPixels pixels = touchedPixels(photo.width, photo.height);
     BandPool pool(threads);
     JpegBandTarget target;
     target.pixels = pixels.data();
@@ -150,7 +164,7 @@ void decodeInView(benchmark::State& state, const Photo& photo)
     const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
     if (!bands)
         throw std::runtime_error("the photo is not taken by the bands");
-    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    TouchedPixels pixels = touchedPixels(photo.width, photo.height);
     BandPool pool(static_cast<int>(state.range(0)));
     const QRect view(0, (photo.height - viewRows) / 2, photo.width, viewRows);
     JpegBandTarget target;
@@ -188,7 +202,7 @@ void referenceBareDecodeNoMarkers(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
-    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    TouchedPixels pixels = touchedPixels(photo.width, photo.height);
     const std::size_t rowBytes = pixels.size() / static_cast<std::size_t>(photo.height);
     CpuClock cpu;
     for (auto _ : state) {
@@ -271,7 +285,7 @@ void bandDecodeNoMarkers(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
-    std::vector<std::uint8_t> pixels = touchedPixels(photo.width, photo.height);
+    TouchedPixels pixels = touchedPixels(photo.width, photo.height);
     BandPool pool(static_cast<int>(state.range(0)));
     JpegBandTarget target;
     target.pixels = pixels.data();
