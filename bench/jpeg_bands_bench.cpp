@@ -1,6 +1,7 @@
 // The band decode of a 24 MP photo with restart markers on 1, 2, 4 and 8 threads beside a bare
 // single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
-// thread's) as the counter cpu_ms, and the time until the rows in view are final. All write into
+// thread's) as the counter cpu_ms, and the time until the rows in view are final; the same photo
+// cut into so many bands on one thread and on eight. All write into
 // pixel memory kept from one decode to the next, a block as the viewer's pictures have. Then the same photo without restart markers: its
 // unit index alone, the Huffman walk alone, the building of its band streams, the whole band decode
 // with the plan and the index walked beside the bands, and the time until the rows in view are

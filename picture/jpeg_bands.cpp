@@ -400,9 +400,9 @@ std::vector<JpegBands::Band> JpegBands::bands(int threads, int unitRowsPerBand, 
 {
     const int step = layout_.rowsPerInterval;
     const auto wholeIntervals = [step](int rows) { return std::max((rows + step - 1) / step * step, step); };
-    // One band a thread: each edge between bands costs about a unit row decoded twice, more than
-    // smaller bands win back by evening out threads that run at different speeds. One thread
-    // decodes the picture whole, with no overlap at all.
+    // One band a thread: each edge between bands costs about two unit rows of decode (the row
+    // above whole, the row below up to its IDCT), more than smaller bands win back by evening out
+    // threads that run at different speeds. One thread decodes the picture whole, with no overlap.
     const int count = std::max(threads, 1);
     const auto shared = [&wholeIntervals, count](int rows) { return wholeIntervals((rows + count - 1) / count); };
     const int perBand = unitRowsPerBand > 0 ? wholeIntervals(unitRowsPerBand) : shared(layout_.unitRows);
