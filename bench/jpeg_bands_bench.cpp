@@ -1,6 +1,7 @@
 // The band decode of a 24 MP photo with restart markers on 1, 2, 4 and 8 threads beside a bare
 // single-core libjpeg decode, in one run: wall time, and the CPU time of the whole process (every
-// thread's) as the counter cpu_ms, and the time until the rows in view are final. All write into
+// thread's) as the counter cpu_ms, and the time until the rows in view are final; the same photo
+// cut into so many bands on one thread and on eight. All write into
 // pixel memory kept from one decode to the next, a block as the viewer's pictures have. Then the same photo without restart markers: its
 // unit index alone, the Huffman walk alone, the building of its band streams, the whole band decode
 // with the plan and the index walked beside the bands, and the time until the rows in view are
@@ -110,8 +111,9 @@ void referenceBareDecode(benchmark::State& state)
     cpu.report(state);
 }
 
-// The photo's bands on `threads` threads into pixel memory of the picture as shown.
-void decodeInBands(benchmark::State& state, const Photo& photo, int threads)
+// The photo's bands on `threads` threads into pixel memory of the picture as shown, cut into
+// bands of `unitRowsPerBand` unit rows (0: the decode's own cut).
+void decodeInBands(benchmark::State& state, const Photo& photo, int threads, int unitRowsPerBand = 0)
 {
     const std::vector<std::uint8_t> file = fileBytes(photo.path);
     const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
@@ -125,7 +127,7 @@ void decodeInBands(benchmark::State& state, const Photo& photo, int threads)
     CpuClock cpu;
     for (auto _ : state) {
         cpu.start();
-        const JpegBandOutcome outcome = bands->decode(target, pool);
+        const JpegBandOutcome outcome = bands->decode(target, pool, unitRowsPerBand);
         cpu.stop();
         if (outcome != JpegBandOutcome::Decoded)
             state.SkipWithError("the band decode refused the photo");
@@ -136,6 +138,15 @@ void decodeInBands(benchmark::State& state, const Photo& photo, int threads)
 void bandDecode(benchmark::State& state)
 {
     decodeInBands(state, photo24mpWithRestarts(), static_cast<int>(state.range(0)));
+}
+
+// The photo with restart markers on so many threads cut into so many bands: on one thread what
+// each band's edges cost, on eight what the threads cost each other besides.
+void bandDecodeCut(benchmark::State& state)
+{
+    constexpr int unitRows = 250;  // 4000 rows of 16
+    const auto count = static_cast<int>(state.range(1));
+    decodeInBands(state, photo24mpWithRestarts(), static_cast<int>(state.range(0)), (unitRows + count - 1) / count);
 }
 
 // The same photo as a camera tags it (unturned, a portrait turned a quarter, a half turn, mirrored),
@@ -337,6 +348,7 @@ void unstuffing(benchmark::State& state)
 
 BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bandDecodeCut)->ArgNames({"threads", "bands"})->ArgsProduct({{1, 8}, {1, 8, 16, 32}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeTagged)
     ->ArgName("tag")
     ->Arg(static_cast<int>(PhotoTag::None))

@@ -400,14 +400,12 @@ std::vector<JpegBands::Band> JpegBands::bands(int threads, int unitRowsPerBand, 
 {
     const int step = layout_.rowsPerInterval;
     const auto wholeIntervals = [step](int rows) { return std::max((rows + step - 1) / step * step, step); };
-    int perBand = unitRowsPerBand;
-    if (perBand <= 0) {
-        // Two bands a thread even out bands that decode at different speeds; one thread decodes the
-        // picture whole, with no overlap to decode twice.
-        const int count = threads <= 1 ? 1 : 2 * threads;
-        perBand = (layout_.unitRows + count - 1) / count;
-    }
-    perBand = wholeIntervals(perBand);
+    // One band a thread: each edge between bands costs about two unit rows of decode (the row
+    // above whole, the row below up to its IDCT), more than smaller bands win back by evening out
+    // threads that run at different speeds. One thread decodes the picture whole, with no overlap.
+    const int count = std::max(threads, 1);
+    const auto shared = [&wholeIntervals, count](int rows) { return wholeIntervals((rows + count - 1) / count); };
+    const int perBand = unitRowsPerBand > 0 ? wholeIntervals(unitRowsPerBand) : shared(layout_.unitRows);
     std::vector<Band> cut;
     const bool inView = rowsInView > 0 && firstRowInView < layout_.height && firstRowInView + rowsInView > 0;
     if (!inView || unitRowsPerBand > 0 || threads <= 1) {
@@ -417,26 +415,26 @@ std::vector<JpegBands::Band> JpegBands::bands(int threads, int unitRowsPerBand, 
             sortByDistanceFromView(cut, firstRowInView, rowsInView);
         return cut;
     }
-    // The decode's own cut: the intervals in view shared by every thread, then the rest in bands
-    // of the usual size outwards from them, nearest first.
+    // The decode's own cut: the intervals in view shared by every thread, then the rows outside
+    // it shared again, in bands outwards from the view, nearest first.
     const int firstPixel = std::max(firstRowInView, 0);
     const int lastPixel = std::min(firstRowInView + rowsInView, layout_.height) - 1;
     const int viewBegin = firstPixel / layout_.unitHeight / step * step;
     const int viewEnd = std::min(wholeIntervals(lastPixel / layout_.unitHeight + 1), layout_.unitRows);
-    const int threadsInView = std::max(threads, 1);
-    const int perViewBand = wholeIntervals((viewEnd - viewBegin + threadsInView - 1) / threadsInView);
+    const int perViewBand = shared(viewEnd - viewBegin);
     for (int row = viewBegin; row < viewEnd; row += perViewBand)
         cut.push_back({row, std::min(row + perViewBand, viewEnd)});
+    const int perOutsideBand = shared(layout_.unitRows - (viewEnd - viewBegin));
     int above = viewBegin;
     int below = viewEnd;
     while (above > 0 || below < layout_.unitRows) {
         // The side whose next band is nearer the view goes first.
         const bool aboveFirst = above > 0 && (below >= layout_.unitRows || viewBegin - above <= below - viewEnd);
         if (aboveFirst) {
-            cut.push_back({std::max(above - perBand, 0), above});
+            cut.push_back({std::max(above - perOutsideBand, 0), above});
             above = cut.back().firstRow;
         } else {
-            cut.push_back({below, std::min(below + perBand, layout_.unitRows)});
+            cut.push_back({below, std::min(below + perOutsideBand, layout_.unitRows)});
             below = cut.back().endRow;
         }
     }

@@ -86,8 +86,8 @@ public:
 
     // The unit rows each band holds, in the order they are handed to the pool, the bands in view
     // (pixel rows `firstRowInView` on) first and then by distance from them: `unitRowsPerBand` rows
-    // a band (rounded up to whole restart intervals), or when 0 a number that keeps `threads` busy,
-    // with the rows in view cut into a band a thread.
+    // a band (rounded up to whole restart intervals), or when 0 a band a thread: the rows in view
+    // cut into a band a thread, and the rows outside them again.
     struct Band {
         int firstRow;  // unit rows
         int endRow;

@@ -558,7 +558,8 @@ TEST(JpegBandCut, BandsAreWholeIntervalsCoveringThePictureOnce)
     };
     const Case cases[] = {
         {"one thread: one band", 3, 1, 0, {0}},
-        {"two bands a thread", 3, 2, 0, {0, 4, 8, 12}},  // 13 rows in 4 bands
+        {"a band a thread", 3, 2, 0, {0, 7}},  // 13 rows in 2 bands
+        {"a band a thread, the last one shorter", 3, 4, 0, {0, 4, 8, 12}},
         {"a row a band", 1, 8, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"bands rounded up to intervals of 2 rows", 6, 8, 3, {0, 4, 8, 12}},
         {"more threads than rows", 3, 64, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
@@ -589,13 +590,15 @@ TEST(JpegBandCut, TheRowsInViewAreSharedByEveryThreadThenTheRestGoesOutwards)
         int threads, firstRowInView, rowsInView;
         std::vector<int> firstRows;  // in the order handed out
     };
-    // 13 unit rows of 16 pixel rows; the usual band is 13 rows over two bands a thread.
+    // 13 unit rows of 16 pixel rows; the rows outside the view are shared by the threads again.
     const Case cases[] = {
-        {"a row a band in view, then nearest first", 3, 4, 64, 64, {4, 5, 6, 7, 2, 8, 0, 10, 12}},
-        {"bands in view of whole intervals", 6, 4, 64, 64, {4, 6, 2, 8, 0, 10, 12}},
-        {"a view partly below the picture", 3, 2, 180, 100, {11, 12, 7, 3, 0}},
-        {"a view rows into a unit row", 3, 4, 70, 20, {4, 5, 2, 6, 0, 8, 10, 12}},
-        {"a view outside the picture: from the top", 3, 4, 300, 50, {0, 2, 4, 6, 8, 10, 12}},
+        {"a row a band in view, then 3 rows a band nearest first", 3, 4, 64, 64, {4, 5, 6, 7, 1, 8, 0, 11}},
+        {"bands in view of whole intervals", 6, 4, 64, 64, {4, 6, 0, 8, 12}},
+        {"a view partly below the picture", 3, 2, 180, 100, {11, 12, 5, 0}},
+        {"a view rows into a unit row", 3, 4, 70, 20, {4, 5, 1, 6, 0, 9, 12}},
+        {"a view outside the picture: from the top", 3, 4, 300, 50, {0, 4, 8, 12}},
+        {"a view of the whole picture: a band a thread", 3, 4, 0, 208, {0, 4, 8, 12}},
+        {"a view at the top: the rest below it", 3, 4, 0, 32, {0, 1, 2, 5, 8, 11}},
         {"one thread: one band", 3, 1, 64, 64, {0}},
     };
     for (const Case& c : cases) {
