@@ -315,7 +315,7 @@ void bandDecodeNoMarkers(benchmark::State& state)
 
 // The stuffed zeros taken out of the data of the photo without markers, twice over, on `threads` threads (1: this one, no
 // pool), into memory fresh from the kernel each time (as each new picture meets it) or reused by
-// malloc.
+// malloc; with the CPU time of the process as cpu_ms.
 void unstuffing(benchmark::State& state)
 {
     const Photo photo = photo24mp(false);
@@ -331,9 +331,12 @@ void unstuffing(benchmark::State& state)
     std::optional<BandPool> pool;
     if (threads > 1)
         pool.emplace(threads);
+    CpuClock cpu;
     for (auto _ : state) {
         {
+            cpu.start();
             const JpegUnstuffedBytes bytes = unstuffedEntropy(file, data.begin, data.end, pool ? &*pool : nullptr);
+            cpu.stop();
             benchmark::DoNotOptimize(bytes.span().data());
         }
         if (fresh) {
@@ -343,6 +346,7 @@ void unstuffing(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+    cpu.report(state);
     state.counters["MB"] = static_cast<double>(data.end - data.begin) / 1e6;
 }
 

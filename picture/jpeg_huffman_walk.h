@@ -281,7 +281,6 @@ private:
         int block = 0;
         int k = 0;
         std::uint32_t table = plan[0].steps;
-        std::uint32_t ac = table + stepCount;
         std::uint32_t nextDc = plan[1].steps;
         for (;;) {
             fill();
@@ -295,7 +294,7 @@ private:
                     word <<= found & 63;
                     count -= found & 63;
                     ended = (found & endsBit) != 0 ? 1 : 0;
-                    table = (found & endsBit) != 0 ? nextDc : ac;
+                    table = (found & endsBit) != 0 ? nextDc : table | stepCount;
                     k += limit;
                 } else {
                     std::uint64_t bit = position();
@@ -304,7 +303,7 @@ private:
                         return false;
                     restart(bit);
                     ended = k >= blockEnd ? 1 : 0;
-                    table = ended != 0 ? nextDc : ac;
+                    table = ended != 0 ? nextDc : table | stepCount;
                 }
                 // Where the next block would begin; kept once this one ended.
                 starts[static_cast<std::size_t>(block) + 1] = position();
@@ -312,7 +311,6 @@ private:
                 k &= ended - 1;
                 if (block == blocks)
                     break;
-                ac = plan[block].steps + stepCount;
                 nextDc = plan[block + 1].steps;
             }
             if (block == blocks)
@@ -342,7 +340,9 @@ private:
 
     std::vector<JpegHuffmanCode> dc_;  // by scan component
     std::vector<JpegHuffmanCode> ac_;
-    std::vector<Step> steps_;                // a DC then an AC table for each pair of tables the scan names
+    // A DC then an AC table for each pair of tables the scan names, each pair at a multiple of two
+    // tables: a block's AC table is its DC table's place with the `stepCount` bit set.
+    std::vector<Step> steps_;
     std::vector<std::uint32_t> components_;  // by scan component, where its pair's tables begin
     std::vector<Block> blocks_;              // and one more, the first again, for the block after the last
 };

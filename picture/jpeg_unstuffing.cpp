@@ -3,10 +3,15 @@
 #include "picture/jpeg_huffman_walk.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace vizorel {
 namespace {
@@ -17,6 +22,21 @@ std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t
 {
     std::size_t kept = 0;
     std::size_t at = from;
+#if defined(__x86_64__)
+    // Sixteen bytes at a time, up to and with the first 0xFF among them, stored whole: what
+    // follows it is written over next. At least half of the bytes are kept (each left out follows
+    // a kept 0xFF), so while 32 are left the store stays within this piece's output.
+    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+    while (to - at >= 32) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(file + at));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, full)));
+        if (out)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), bytes);
+        const std::size_t taken = found == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(found)) + 1;
+        kept += taken;
+        at += found == 0 ? taken : taken + 1;  // past the stuffed zero
+    }
+#endif
     while (at < to) {
         const void* found = std::memchr(file + at, 0xFF, to - at);
         const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - file) + 1 : to;

@@ -1,7 +1,7 @@
 // The stuffed zeros taken out on a pool's threads against the same on one thread and against a plain
-// byte-by-byte form written here: data with 0xFF00 pairs at and around every piece's edge, none,
-// nothing but pairs, and runs of 0xFF bytes a damaged file may hold, of sizes from nothing to a few
-// pieces, on pools of 1, 2 and 8 threads.
+// byte-by-byte form written here: data with 0xFF00 pairs at and around every piece's edge and
+// every place of the sixteen-byte reads, none, nothing but pairs, and runs of 0xFF bytes a
+// damaged file may hold, of sizes from nothing to a few pieces, on pools of 1, 2, 3 and 8 threads.
 
 #include "picture/band_pool.h"
 #include "picture/jpeg_huffman_walk.h"
@@ -118,6 +118,49 @@ TEST(JpegUnstuffing, OnThePoolTheSameBytesAsOnOneThread)
                 ASSERT_EQ(bytesOf(unstuffedEntropy(file, before, before + size, &pool, BandPriority::Ahead)), expected);
             }
     }
+}
+
+// The data read sixteen bytes at a time: an 0xFF and its stuffed zero at every place of the first
+// and the last reads and across their edges, pairs at every spacing, and runs of 0xFF bytes, in
+// data of lengths around those reads, on this thread and cut into pieces on a pool.
+TEST(JpegUnstuffing, PairsAtEveryPlaceOfTheSixteenByteReads)
+{
+    struct Marked {
+        std::string what;
+        std::function<void(std::vector<std::uint8_t>&, std::size_t size)> mark;
+    };
+    std::vector<Marked> cases;
+    for (std::size_t place = 0; place < 70; ++place)
+        cases.push_back({"a pair at " + std::to_string(place), [place](std::vector<std::uint8_t>& file, std::size_t size) {
+                             pairAt(file, before + place, before + size);
+                         }});
+    for (std::size_t back = 2; back < 70; ++back)
+        cases.push_back({"a pair " + std::to_string(back) + " from the end", [back](std::vector<std::uint8_t>& file, std::size_t size) {
+                             if (back <= size)
+                                 pairAt(file, before + size - back, before + size);
+                         }});
+    for (std::size_t spacing = 2; spacing < 20; ++spacing)
+        cases.push_back({"a pair every " + std::to_string(spacing) + " bytes", [spacing](std::vector<std::uint8_t>& file, std::size_t size) {
+                             for (std::size_t at = before; at + 1 < before + size; at += spacing)
+                                 pairAt(file, at, before + size);
+                         }});
+    for (const std::size_t run : {1, 2, 3, 16, 17, 33})
+        for (const std::size_t place : {0, 7, 15, 16, 31})
+            cases.push_back({"a run of " + std::to_string(run) + " 0xFF bytes at " + std::to_string(place),
+                             [run, place](std::vector<std::uint8_t>& file, std::size_t size) {
+                                 for (std::size_t at = place; at < place + run && at < size; ++at)
+                                     file[before + at] = 0xFF;
+                             }});
+    BandPool pool(3);
+    for (const std::size_t size : {15, 16, 31, 32, 33, 47, 48, 49, 64, 65, 100, 257})
+        for (const Marked& marked : cases) {
+            std::vector<std::uint8_t> file = fileOf(size, 1, static_cast<unsigned>(size), [](auto&, std::size_t) {});
+            marked.mark(file, size);
+            SCOPED_TRACE(marked.what + " in " + std::to_string(size) + " bytes");
+            const std::vector<std::uint8_t> expected = plainUnstuffed(file, before, before + size);
+            ASSERT_EQ(bytesOf(unstuffedEntropy(file, before, before + size)), expected);
+            ASSERT_EQ(bytesOf(unstuffedEntropy(file, before, before + size, &pool)), expected);
+        }
 }
 
 // The cut the pool's form makes: in order, from the data's first byte to its end, and never at a
