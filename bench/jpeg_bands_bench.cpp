@@ -86,23 +86,13 @@ struct TouchedPixels {
     std::size_t size() const { return bytes; }
 };
 
-TouchedPixels touchedPixels(std::size_t rowBytes, int height)
+TouchedPixels touchedPixels(int width, int height)
 {
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
     TouchedPixels pixels{MemoryBlock::allocate(bytes), bytes};
     std::memset(pixels.data(), 0x80, bytes);
     return pixels;
-}
-
-TouchedPixels touchedPixels(int width, int height)
-{
-    return touchedPixels((static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3}, height);
-}
-
-// As the bands lay out the picture as shown.
-TouchedPixels touchedPixels(const JpegBands& bands)
-{
-    return touchedPixels(bands.rowBytes(), bands.height());
 }
 
 void referenceBareDecode(benchmark::State& state)
@@ -127,7 +117,7 @@ void decodeInBands(benchmark::State& state, const Photo& photo, int threads)
     const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
     if (!bands)
         throw std::runtime_error("the photo's restart markers are not taken");
-    TouchedPixels pixels = touchedPixels(*bands);
+    TouchedPixels pixels = touchedPixels(photo.width, photo.height);
     BandPool pool(threads);
     JpegBandTarget target;
     target.pixels = pixels.data();
@@ -174,7 +164,7 @@ void decodeInView(benchmark::State& state, const Photo& photo)
     const auto bands = JpegBands::plan(file, JpegOutput::TrueColour);
     if (!bands)
         throw std::runtime_error("the photo is not taken by the bands");
-    TouchedPixels pixels = touchedPixels(*bands);
+    TouchedPixels pixels = touchedPixels(photo.width, photo.height);
     BandPool pool(static_cast<int>(state.range(0)));
     const QRect view(0, (photo.height - viewRows) / 2, photo.width, viewRows);
     JpegBandTarget target;

@@ -273,7 +273,7 @@ void readBandRows(jpeg_decompress_struct& info, const RowPlace& place)
             continue;
         }
         const int stored = place.firstKept + static_cast<int>(at - place.skipped);
-        const JDIMENSION count = std::min(columns ? static_cast<JDIMENSION>(place.shown->batchRowsFrom(stored)) : most, place.end - at);
+        const JDIMENSION count = std::min(columns ? batchRows : most, place.end - at);
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = columns ? scratch[i] : place.shown->shownRow(stored + static_cast<int>(i));
         // Each call's rows are finished while they are still in the cache.
@@ -386,8 +386,9 @@ int JpegBands::height() const
 
 std::size_t JpegBands::rowBytes() const
 {
-    // As the sequential decode's rows.
-    return shownRowBytes(width(), grey_ ? 1 : 3, orientation_);
+    // As the sequential decode's rows: QImage wants each to start on a 32-bit boundary.
+    const std::size_t bytesPerPixel = grey_ ? 1 : 3;
+    return (static_cast<std::size_t>(width()) * bytesPerPixel + 3) & ~std::size_t{3};
 }
 
 ShownRows JpegBands::shownRows(const JpegBandTarget& target) const

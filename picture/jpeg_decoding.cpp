@@ -34,6 +34,12 @@ PixelLayout layoutFor(bool indexed)
     return indexed ? PixelLayout{QImage::Format_Indexed8, 1} : PixelLayout{QImage::Format_BGR888, 3};
 }
 
+std::size_t alignedRowBytes(std::size_t width, int bytesPerPixel)
+{
+    // QImage wants every row of outside memory to start on a 32-bit boundary.
+    return (width * static_cast<std::size_t>(bytesPerPixel) + 3) & ~std::size_t{3};
+}
+
 bool stopped(const std::atomic<bool>* stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
@@ -87,7 +93,7 @@ void readPlacedRows(jpeg_decompress_struct& info, const RowTarget& target, bool 
     JSAMPROW placed[batchRows];
     while (info.output_scanline < end && !stopped(target.stop)) {
         const JDIMENSION first = info.output_scanline;
-        const JDIMENSION count = std::min(columns ? static_cast<JDIMENSION>(shown.batchRowsFrom(static_cast<int>(first))) : batchRows, end - first);
+        const JDIMENSION count = std::min(batchRows, end - first);
         for (JDIMENSION i = 0; i < count; ++i)
             placed[i] = columns ? batch[i] : shown.shownRow(static_cast<int>(first + i));
         JSAMPROW* into = cmyk ? decoded : placed;
@@ -280,7 +286,7 @@ void JpegDecoding::decode()
     const bool columns = turnsRowsIntoColumns(orientation_);
     const JDIMENSION shownWidth = columns ? info.output_height : info.output_width;
     const JDIMENSION shownHeight = columns ? info.output_width : info.output_height;
-    const std::size_t rowBytes = shownRowBytes(static_cast<int>(shownWidth), layout.bytesPerPixel, orientation_);
+    const std::size_t rowBytes = alignedRowBytes(shownWidth, layout.bytesPerPixel);
     const std::size_t imageBytes = rowBytes * shownHeight;
     // One bound for the file copy, the pixels and libjpeg's own buffers (a progressive file's
     // coefficients, the whole image of two-pass colour quantization), which get what is left.

@@ -343,13 +343,6 @@ bool pixelMoverRuns(PixelMover mover)
 #endif
 }
 
-std::size_t shownRowBytes(int shownWidth, int bytesPerPixel, Orientation orientation)
-{
-    const std::size_t multiple = turnsRowsIntoColumns(orientation) ? 64 : 4;
-    const std::size_t bytes = static_cast<std::size_t>(shownWidth) * static_cast<std::size_t>(bytesPerPixel);
-    return (bytes + multiple - 1) / multiple * multiple;
-}
-
 PixelMover fastestPixelMover()
 {
 #if VIZOREL_X86_VECTORS
@@ -370,16 +363,6 @@ ShownRows::ShownRows(const ShownPicture& picture, const RowColours& colours, Pix
 std::size_t ShownRows::batchRowBytes() const
 {
     return static_cast<std::size_t>(picture_.storedWidth) * static_cast<std::size_t>(picture_.bytesPerPixel) + spareBytes;
-}
-
-int ShownRows::batchRowsFrom(int first) const
-{
-    const Orientation o = picture_.orientation;
-    const bool rowsFromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
-    // Stored row y is shown column y, or storedHeight - 1 - y: the rows up to the next batch
-    // boundary in shown columns, counted from the left.
-    const int toBoundary = ((rowsFromLeft ? -first : picture_.storedHeight - first) % batchRows + batchRows) % batchRows;
-    return toBoundary == 0 ? batchRows : toBoundary;
 }
 
 std::uint8_t* ShownRows::shownRow(int y) const

@@ -38,11 +38,6 @@ enum class PixelMover { Plain, Vector, Wide };
 bool pixelMoverRuns(PixelMover mover);
 PixelMover fastestPixelMover();
 
-// Bytes from one shown row to the next: a multiple of four, as QImage wants; for a picture whose
-// stored rows become columns a multiple of a cache line, so that the runs a batch writes down its
-// columns are whole lines.
-std::size_t shownRowBytes(int shownWidth, int bytesPerPixel, Orientation orientation);
-
 class ShownRows {
 public:
     // Stored rows written as columns at a time: a turned picture's shown rows then get runs of
@@ -55,9 +50,6 @@ public:
     // batchRowBytes() long, and written out by placeAsColumns().
     bool rowsBecomeColumns() const { return turnsRowsIntoColumns(picture_.orientation); }
     std::size_t batchRowBytes() const;
-    // How many stored rows from `first` on make a batch: up to batchRows, so that the batches after
-    // it begin their runs on a line of the picture.
-    int batchRowsFrom(int first) const;
     // Otherwise stored row `y` is decoded straight into its row of the picture, here.
     std::uint8_t* shownRow(int y) const;
     // Whether finishRows() has anything to do.

@@ -28,31 +28,19 @@ std::uint8_t storedByte(int x, int y, int b)
     return static_cast<std::uint8_t>(x * 7 + y * 131 + b * 59 + (x * y) / 3);
 }
 
-// How the picture and the batches are laid out: rows of the next multiple of four bytes and batches
-// of batchRows, or as the decodes lay them out, rows padded to lines and batches cut on them from a
-// first stored row.
-struct Layout {
-    bool asDecoded = false;
-    int firstRow = 0;
-};
-
-Placed place(Orientation o, int width, int height, int bytesPerPixel, PixelMover writer, Layout layout = {})
+Placed place(Orientation o, int width, int height, int bytesPerPixel, PixelMover writer)
 {
     Placed out;
     const bool columns = turnsRowsIntoColumns(o);
     out.width = columns ? height : width;
     out.height = columns ? width : height;
-    out.rowBytes = layout.asDecoded ? shownRowBytes(out.width, bytesPerPixel, o)
-                                    : (static_cast<std::size_t>(out.width) * bytesPerPixel + 3) & ~std::size_t{3};
+    out.rowBytes = (static_cast<std::size_t>(out.width) * bytesPerPixel + 3) & ~std::size_t{3};
     out.pixels.assign(out.rowBytes * static_cast<std::size_t>(out.height), 0xEE);
     const ShownRows shown({out.pixels.data(), out.rowBytes, width, height, bytesPerPixel, o}, {}, writer);
     std::vector<std::vector<std::uint8_t>> batch(ShownRows::batchRows, std::vector<std::uint8_t>(shown.batchRowBytes(), 0x11));
     // Batches cut short now and then, as the last one of a picture is.
     for (int first = 0; first < height;) {
-        int count = std::min({ShownRows::batchRows, height - first, first % 3 == 1 ? 5 : ShownRows::batchRows});
-        if (layout.asDecoded)
-            count = std::min(columns ? shown.batchRowsFrom(first) : ShownRows::batchRows,
-                             (first < layout.firstRow ? std::min(layout.firstRow, height) : height) - first);
+        const int count = std::min({ShownRows::batchRows, height - first, first % 3 == 1 ? 5 : ShownRows::batchRows});
         std::vector<std::uint8_t*> rows;
         for (int i = 0; i < count; ++i) {
             std::uint8_t* row = columns ? batch[static_cast<std::size_t>(i)].data() : shown.shownRow(first + i);
@@ -125,76 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      Size{11, 2}, Size{20, 3}, Size{21, 4}, Size{22, 3}, Size{48, 2}),
                      testing::Values(3, 1), testing::Values(PixelMover::Plain, PixelMover::Vector, PixelMover::Wide)),
     caseName);
-
-// As the decodes place them: shown rows padded, batches cut where the runs reach a line, from a
-// first row anywhere (a band's), heights not a multiple of the batch, widths not of the tile.
-class ShownRowsOnLines : public testing::TestWithParam<std::tuple<Size, int, PixelMover>> {};
-
-TEST_P(ShownRowsOnLines, PutsEveryStoredPixelWhereItsOrientationSays)
-{
-    const auto [size, bytesPerPixel, writer] = GetParam();
-    if (!pixelMoverRuns(writer))
-        GTEST_SKIP() << "this processor lacks the mover's instructions";
-    for (int value = 1; value <= 8; ++value) {
-        const auto o = static_cast<Orientation>(value);
-        for (const int firstRow : {0, 16, 40, size.height - 1}) {
-            SCOPED_TRACE(testing::Message() << "orientation " << value << ", from row " << firstRow);
-            const Placed placed = place(o, size.width, size.height, bytesPerPixel, writer, {true, std::max(firstRow, 0)});
-            EXPECT_EQ(misplaced(placed, o, size.width, size.height, bytesPerPixel), 0);
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(AroundTheLines, ShownRowsOnLines,
-                         testing::Combine(testing::Values(Size{1, 1}, Size{17, 100}, Size{33, 130}, Size{16, 64}, Size{40, 65},
-                                                          Size{70, 200}, Size{5, 63}),
-                                          testing::Values(3, 1),
-                                          testing::Values(PixelMover::Plain, PixelMover::Vector, PixelMover::Wide)),
-                         caseName);
-
-TEST(ShownRowBytes, TurnedPicturesHaveRowsOfWholeLinesAndOthersOfWholeWords)
-{
-    for (const int width : {1, 21, 22, 64, 4000})
-        for (const int bytes : {1, 3})
-            for (int value = 1; value <= 8; ++value) {
-                const auto o = static_cast<Orientation>(value);
-                const std::size_t rowBytes = shownRowBytes(width, bytes, o);
-                const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes);
-                const std::size_t multiple = turnsRowsIntoColumns(o) ? 64 : 4;
-                EXPECT_EQ(rowBytes % multiple, 0u) << width << " " << bytes << " " << value;
-                EXPECT_GE(rowBytes, used);
-                EXPECT_LT(rowBytes, used + multiple);
-            }
-}
-
-// After its first batch, every batch of a turned picture starts its runs on a line of the picture,
-// from any first row, and none is longer than batchRows.
-TEST(ShownRowsBatches, BeginTheirRunsOnLinesAfterTheFirst)
-{
-    constexpr int height = 1000;
-    for (const int value : {5, 6, 7, 8})
-        for (const int bytes : {1, 3})
-            for (const int start : {0, 1, 16, 63, 64, 999}) {
-                const auto o = static_cast<Orientation>(value);
-                const ShownRows shown({nullptr, 0, 30, height, bytes, o}, {});
-                const bool fromLeft = o == Orientation::Transposed || o == Orientation::QuarterAnticlockwise;
-                for (int first = start, batch = 0; first < height; ++batch) {
-                    const int count = std::min(shown.batchRowsFrom(first), height - first);
-                    ASSERT_GE(count, 1);
-                    ASSERT_LE(count, ShownRows::batchRows);
-                    const int leftColumn = fromLeft ? first : height - first - count;
-                    if (batch == 0 && fromLeft && first + count < height) {
-                        EXPECT_EQ(static_cast<std::size_t>(first + count) * static_cast<std::size_t>(bytes) % 64, 0u)
-                            << "orientation " << value << ", the first batch from row " << first;
-                    }
-                    if (batch > 0) {
-                        EXPECT_EQ(static_cast<std::size_t>(leftColumn) * static_cast<std::size_t>(bytes) % 64, 0u)
-                            << "orientation " << value << ", batch from row " << first;
-                    }
-                    first += count;
-                }
-            }
-}
 
 }  // namespace
 }  // namespace vizorel::test
