@@ -138,9 +138,8 @@ void mirrorRows(benchmark::State& state)
 // memory (orientation 6), 64 stored rows at a time, from a batch that stays in the cache as one just
 // decoded does (0) or from batches in memory (2); or (1) with every shown row padded to whole cache
 // lines and the first batch of 32 rows, so that every later batch's runs are whole lines.
-void placeColumns(benchmark::State& state)
+void placeColumnsWith(benchmark::State& state, long form, PixelMover mover)
 {
-    const auto form = state.range(0);
     constexpr int width = 6000;
     constexpr int height = 4000;
     constexpr std::size_t line = 64;
@@ -150,7 +149,7 @@ void placeColumns(benchmark::State& state)
     const int firstBatch = form == 1 ? (height - 1) % ShownRows::batchRows + 1 : ShownRows::batchRows;
     MemoryBlock pixels = MemoryBlock::allocate(rowBytes * width);
     std::memset(pixels.data(), 0x5A, rowBytes * width);
-    const ShownRows shown({pixels.data(), rowBytes, width, height, 3, Orientation::QuarterClockwise}, {});
+    const ShownRows shown({pixels.data(), rowBytes, width, height, 3, Orientation::QuarterClockwise}, {}, mover);
     const int batches = form == 2 ? 16 : 1;
     std::vector<std::vector<std::uint8_t>> batch;
     std::vector<const std::uint8_t*> rows;
@@ -167,6 +166,23 @@ void placeColumns(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+}
+
+void placeColumns(benchmark::State& state)
+{
+    placeColumnsWith(state, state.range(0), fastestPixelMover());
+}
+
+// The same by each pixel mover the processor has (plain, 16-byte vectors, 64-byte vectors), the
+// batch in the cache (0) or the shown rows padded (1).
+void placeColumnsBy(benchmark::State& state)
+{
+    const auto mover = static_cast<PixelMover>(state.range(0));
+    if (!pixelMoverRuns(mover)) {
+        state.SkipWithError("this processor lacks the mover's instructions");
+        return;
+    }
+    placeColumnsWith(state, state.range(1), mover);
 }
 
 void viewerRepaint(benchmark::State& state)
@@ -272,6 +288,7 @@ BENCHMARK(mirrorRows)
     ->Args({static_cast<int>(PixelMover::Vector), 4000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(placeColumns)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(placeColumnsBy)->ArgNames({"mover", "form"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(viewerRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(referenceRepaintSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(referenceRepaint32)->Unit(benchmark::kMicrosecond)->UseRealTime();

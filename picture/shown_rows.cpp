@@ -121,6 +121,74 @@ VIZOREL_SSSE3 void gatherVector(const std::uint8_t* const* from, int count, int 
     gatherPlain<3>(from, 0, places, x0, whole, columns, tile);
     gatherPlain<3>(from, places, count, x0, 0, columns, tile);
 }
+
+#define VIZOREL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// GCC 12's own AVX-512 headers start their results from an undefined register, which it then
+// warns of where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// A tile's sixteen three-byte pixels of a row, widened to a 32-bit lane each; nothing past them is
+// read.
+VIZOREL_AVX512 inline __m512i widenedTile(const std::uint8_t* pixels, __m512i widen)
+{
+    constexpr __mmask64 pixelBytes = 0x7777777777777777;
+    constexpr __mmask64 tileBytes = (__mmask64{1} << (3 * tileColumns)) - 1;
+    return _mm512_maskz_permutexvar_epi8(pixelBytes, widen, _mm512_maskz_loadu_epi8(tileBytes, pixels));
+}
+
+// The same four rows at a time across a whole tile, sixteen pixels of a row widened by one byte
+// permutation and the four-by-four transposes done in the four lanes of a register at once.
+VIZOREL_AVX512 void gatherWide(const std::uint8_t* const* from, int count, int x0, int columns, Tile<3>& tile)
+{
+    if (columns < tileColumns) {
+        gatherVector(from, count, x0, columns, tile);
+        return;
+    }
+    // Byte 4i + j of the widened pixels is byte 3i + j of the row; every fourth byte is cleared.
+    const __m512i widen = _mm512_set_epi32(0x002F2E2D, 0x002C2B2A, 0x00292827, 0x00262524, 0x00232221, 0x00201F1E,
+                                           0x001D1C1B, 0x001A1918, 0x00171615, 0x00141312, 0x0011100F, 0x000E0D0C,
+                                           0x000B0A09, 0x00080706, 0x00050403, 0x00020100);
+    const __m512i narrow = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const int places = count & ~3;
+    const std::size_t in = static_cast<std::size_t>(x0) * 3;
+    const std::size_t ahead = static_cast<std::size_t>(x0 + 3 * tileColumns) * 3 - 1;
+    for (int p = 0; p < places; p += 4) {
+        const std::uint8_t* const r0 = from[p];
+        const std::uint8_t* const r1 = from[p + 1];
+        const std::uint8_t* const r2 = from[p + 2];
+        const std::uint8_t* const r3 = from[p + 3];
+        _mm_prefetch(reinterpret_cast<const char*>(r0 + ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(r1 + ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(r2 + ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(r3 + ahead), _MM_HINT_T0);
+        const __m512i a0 = widenedTile(r0 + in, widen), a1 = widenedTile(r1 + in, widen);
+        const __m512i a2 = widenedTile(r2 + in, widen), a3 = widenedTile(r3 + in, widen);
+        const __m512i low01 = _mm512_unpacklo_epi32(a0, a1), low23 = _mm512_unpacklo_epi32(a2, a3);
+        const __m512i high01 = _mm512_unpackhi_epi32(a0, a1), high23 = _mm512_unpackhi_epi32(a2, a3);
+        // Lane l of the k-th holds column 4l + k of the four rows.
+        const __m512i columnsOf[4] = {_mm512_shuffle_epi8(_mm512_unpacklo_epi64(low01, low23), narrow),
+                                      _mm512_shuffle_epi8(_mm512_unpackhi_epi64(low01, low23), narrow),
+                                      _mm512_shuffle_epi8(_mm512_unpacklo_epi64(high01, high23), narrow),
+                                      _mm512_shuffle_epi8(_mm512_unpackhi_epi64(high01, high23), narrow)};
+        std::uint8_t* const out = tile.runs[0] + static_cast<std::size_t>(p) * 3;
+        constexpr std::size_t run = sizeof tile.runs[0];
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(k)), _mm512_castsi512_si128(columnsOf[k]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(4 + k)), _mm512_extracti32x4_epi32(columnsOf[k], 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(8 + k)), _mm512_extracti32x4_epi32(columnsOf[k], 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(12 + k)), _mm512_extracti32x4_epi32(columnsOf[k], 3));
+        }
+    }
+    gatherPlain<3>(from, places, count, x0, 0, columns, tile);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // A row of three-byte pixels reversed five pixels at a time from both ends. Each side is loaded and
 // stored as sixteen bytes, the one beyond its pixels (towards the middle) written back as it was;
 // the middle, fewer than eleven pixels, goes the plain way. The next pixels are loaded before these
@@ -170,6 +238,25 @@ void streamRun(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
 #endif
 }
 
+#if VIZOREL_X86_VECTORS
+// The same with the picture's whole lines written by one store each.
+VIZOREL_AVX512 void streamRunWide(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
+{
+    const auto toBoundary = [out](std::size_t at, std::size_t boundary) {
+        return (boundary - reinterpret_cast<std::uintptr_t>(out + at) % boundary) % boundary;
+    };
+    std::size_t at = std::min(size, toBoundary(0, 16));
+    std::memcpy(out, in, at);
+    for (const std::size_t line = std::min(size, at + toBoundary(at, 64)); at + 16 <= line; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+    for (; at + 64 <= size; at += 64)
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(out + at), _mm512_loadu_si512(in + at));
+    for (; at + 16 <= size; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+    std::memcpy(out + at, in + at, size - at);
+}
+#endif
+
 void finishStreaming()
 {
 #if VIZOREL_X86_VECTORS
@@ -180,7 +267,7 @@ void finishStreaming()
 void reverseThreeByteRow(std::uint8_t* row, std::size_t width, PixelMover mover)
 {
 #if VIZOREL_X86_VECTORS
-    if (mover == PixelMover::Vector) {
+    if (mover != PixelMover::Plain) {
         reverseRowVector(row, width);
         return;
     }
@@ -210,7 +297,9 @@ void writeColumns(const ShownPicture& picture, PixelMover mover, const std::uint
         const int columns = std::min(tileColumns, width - x0);
 #if VIZOREL_X86_VECTORS
         if constexpr (bytes == 3) {
-            if (mover == PixelMover::Vector)
+            if (mover == PixelMover::Wide)
+                gatherWide(from, count, x0, columns, tile);
+            else if (mover == PixelMover::Vector)
                 gatherVector(from, count, x0, columns, tile);
             else
                 gatherPlain<bytes>(from, 0, count, x0, 0, columns, tile);
@@ -224,7 +313,14 @@ void writeColumns(const ShownPicture& picture, PixelMover mover, const std::uint
         for (int k = 0; k < columns; ++k) {
             const int x = x0 + k;
             const auto shownY = static_cast<std::size_t>(columnsFromTop ? x : width - 1 - x);
-            streamRun(picture.firstRow + shownY * picture.rowBytes + left, tile.runs[k], runBytes);
+            std::uint8_t* const out = picture.firstRow + shownY * picture.rowBytes + left;
+#if VIZOREL_X86_VECTORS
+            if (mover == PixelMover::Wide) {
+                streamRunWide(out, tile.runs[k], runBytes);
+                continue;
+            }
+#endif
+            streamRun(out, tile.runs[k], runBytes);
         }
     }
     finishStreaming();
@@ -232,11 +328,28 @@ void writeColumns(const ShownPicture& picture, PixelMover mover, const std::uint
 
 }  // namespace
 
+bool pixelMoverRuns(PixelMover mover)
+{
+#if VIZOREL_X86_VECTORS
+    switch (mover) {
+    case PixelMover::Plain: return true;
+    case PixelMover::Vector: return __builtin_cpu_supports("ssse3");
+    case PixelMover::Wide:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    }
+    return false;
+#else
+    return mover == PixelMover::Plain;
+#endif
+}
+
 PixelMover fastestPixelMover()
 {
 #if VIZOREL_X86_VECTORS
-    static const bool vectors = __builtin_cpu_supports("ssse3");
-    return vectors ? PixelMover::Vector : PixelMover::Plain;
+    static const PixelMover fastest = pixelMoverRuns(PixelMover::Wide)     ? PixelMover::Wide
+                                      : pixelMoverRuns(PixelMover::Vector) ? PixelMover::Vector
+                                                                           : PixelMover::Plain;
+    return fastest;
 #else
     return PixelMover::Plain;
 #endif

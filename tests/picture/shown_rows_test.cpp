@@ -1,5 +1,5 @@
 // Stored rows placed into the picture as shown, in batches as a decode hands them over: every
-// pixel where its orientation puts it, by both pixel movers, at sizes around the tile, the vector
+// pixel where its orientation puts it, by every pixel mover, at sizes around the tile, the vector
 // steps and the batch.
 
 #include "picture/exif_orientation.h"
@@ -84,8 +84,8 @@ struct Size {
 std::string caseName(const testing::TestParamInfo<std::tuple<Size, int, PixelMover>>& info)
 {
     const auto& [size, bytes, writer] = info.param;
-    return std::to_string(size.width) + "x" + std::to_string(size.height) + "_" + std::to_string(bytes) + "bytes_" +
-           (writer == PixelMover::Plain ? "Plain" : "Vector");
+    const char* mover = writer == PixelMover::Plain ? "Plain" : writer == PixelMover::Vector ? "Vector" : "Wide";
+    return std::to_string(size.width) + "x" + std::to_string(size.height) + "_" + std::to_string(bytes) + "bytes_" + mover;
 }
 
 class ShownRowsPlacement : public testing::TestWithParam<std::tuple<Size, int, PixelMover>> {};
@@ -93,6 +93,8 @@ class ShownRowsPlacement : public testing::TestWithParam<std::tuple<Size, int, P
 TEST_P(ShownRowsPlacement, PutsEveryStoredPixelWhereItsOrientationSays)
 {
     const auto [size, bytesPerPixel, writer] = GetParam();
+    if (!pixelMoverRuns(writer))
+        GTEST_SKIP() << "this processor lacks the mover's instructions";
     for (int value = 1; value <= 8; ++value) {
         const auto o = static_cast<Orientation>(value);
         SCOPED_TRACE(testing::Message() << "orientation " << value);
@@ -109,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      Size{16, 16}, Size{17, 15}, Size{63, 65}, Size{64, 64}, Size{65, 63},
                                      Size{129, 131}, Size{37, 200}, Size{10, 3},
                                      Size{11, 2}, Size{20, 3}, Size{21, 4}, Size{22, 3}, Size{48, 2}),
-                     testing::Values(3, 1), testing::Values(PixelMover::Plain, PixelMover::Vector)),
+                     testing::Values(3, 1), testing::Values(PixelMover::Plain, PixelMover::Vector, PixelMover::Wide)),
     caseName);
 
 }  // namespace
