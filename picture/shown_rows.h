@@ -41,7 +41,7 @@ PixelMover fastestPixelMover();
 class ShownRows {
 public:
     // Stored rows written as columns at a time: a turned picture's shown rows then get runs of
-    // whole cache lines, and the rows decoded for them stay in the second-level cache.
+    // whole cache lines, and the rows decoded for them are still in the cache when they are placed.
     static constexpr int batchRows = 64;
 
     ShownRows(const ShownPicture& picture, const RowColours& colours, PixelMover mover = fastestPixelMover());
