@@ -239,21 +239,16 @@ void streamRun(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
 }
 
 #if VIZOREL_X86_VECTORS
-// The same with the picture's whole lines written by one store each.
+// The same with the picture's whole lines written by one store each; the parts of lines before
+// and after them as streamRun writes them.
 VIZOREL_AVX512 void streamRunWide(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
 {
-    const auto toBoundary = [out](std::size_t at, std::size_t boundary) {
-        return (boundary - reinterpret_cast<std::uintptr_t>(out + at) % boundary) % boundary;
-    };
-    std::size_t at = std::min(size, toBoundary(0, 16));
-    std::memcpy(out, in, at);
-    for (const std::size_t line = std::min(size, at + toBoundary(at, 64)); at + 16 <= line; at += 16)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
-    for (; at + 64 <= size; at += 64)
+    constexpr std::size_t line = 64;
+    std::size_t at = std::min(size, (line - reinterpret_cast<std::uintptr_t>(out) % line) % line);
+    streamRun(out, in, at);
+    for (; at + line <= size; at += line)
         _mm512_stream_si512(reinterpret_cast<__m512i*>(out + at), _mm512_loadu_si512(in + at));
-    for (; at + 16 <= size; at += 16)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
-    std::memcpy(out + at, in + at, size - at);
+    streamRun(out + at, in + at, size - at);
 }
 #endif
 
