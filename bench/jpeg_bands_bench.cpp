@@ -156,6 +156,49 @@ void bandDecodeTagged(benchmark::State& state)
     decodeInBands(state, photo24mpWithRestarts(static_cast<PhotoTag>(state.range(0))), 8);
 }
 
+// The unturned photo and one tagged, decoded in turn on 8 threads, each pair's CPU ratio taken on
+// the spot, so that a slow stretch of the machine weighs on both sides of a ratio alike; the first
+// of a pair alternates. The median of the pairs' ratios is the counter cpu_ratio. The half turn and
+// the mirror, whose rows stay rows, are the controls of the quarter turn.
+void bandDecodePaired(benchmark::State& state)
+{
+    struct Side {
+        std::vector<std::uint8_t> file;
+        std::optional<JpegBands> bands;
+        TouchedPixels pixels;
+        JpegBandTarget target;
+    };
+    const auto side = [](const Photo& photo) {
+        Side made{fileBytes(photo.path), std::nullopt, touchedPixels(photo.width, photo.height), {}};
+        made.bands = JpegBands::plan(made.file, JpegOutput::TrueColour);
+        if (!made.bands)
+            throw std::runtime_error("the photo's restart markers are not taken");
+        made.target.pixels = made.pixels.data();
+        made.target.bytes = made.pixels.size();
+        return made;
+    };
+    Side sides[2] = {side(photo24mpWithRestarts()), side(photo24mpWithRestarts(static_cast<PhotoTag>(state.range(0))))};
+    BandPool pool(8);
+    std::vector<double> ratios;
+    std::vector<double> ms[2];
+    for (auto _ : state) {
+        double cpu[2] = {};
+        const auto first = static_cast<int>(ratios.size() % 2);
+        for (const int at : {first, 1 - first}) {
+            const double started = processCpuMs();
+            const JpegBandOutcome outcome = sides[at].bands->decode(sides[at].target, pool);
+            cpu[at] = processCpuMs() - started;
+            if (outcome != JpegBandOutcome::Decoded)
+                state.SkipWithError("the band decode refused the photo");
+            ms[at].push_back(cpu[at]);
+        }
+        ratios.push_back(cpu[1] / cpu[0]);
+    }
+    state.counters["cpu_ratio"] = medianOf(ratios);
+    state.counters["unturned_ms"] = medianOf(ms[0]);
+    state.counters["tagged_ms"] = medianOf(ms[1]);
+}
+
 // What the viewer does before any band starts: the scan of the entropy-coded data for its markers,
 // and the headers read by libjpeg.
 void bandPlan(benchmark::State& state)
@@ -361,6 +404,14 @@ BENCHMARK(bandDecodeTagged)
     ->Arg(static_cast<int>(PhotoTag::Mirrored))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(bandDecodePaired)
+    ->ArgName("tag")
+    ->Arg(static_cast<int>(PhotoTag::Portrait))
+    ->Arg(static_cast<int>(PhotoTag::HalfTurn))
+    ->Arg(static_cast<int>(PhotoTag::Mirrored))
+    ->Iterations(61)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(bandPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeInView)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(bandDecodeInViewNoMarkers)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -408,6 +459,13 @@ public:
             const std::string name = "bandDecodeTagged/tag:" + std::to_string(static_cast<int>(tag)) + "/real_time";
             if (cpu(name) > 0 && cpu(unturned) > 0)
                 std::printf("  %s, 8 threads, CPU / unturned [<= 1.05]  %.3f\n", what, cpu(name) / cpu(unturned));
+        }
+        for (const auto& [tag, what] : {std::pair{PhotoTag::Portrait, "portrait turned upright"},
+                                        std::pair{PhotoTag::HalfTurn, "photo turned by half   "},
+                                        std::pair{PhotoTag::Mirrored, "photo mirrored         "}}) {
+            const std::string name = "bandDecodePaired/tag:" + std::to_string(static_cast<int>(tag)) + "/iterations:61/real_time";
+            if (const double ratio = counter(name, "cpu_ratio"); ratio > 0)
+                std::printf("  %s, 8 threads, in pairs with the unturned, CPU median ratio [<= 1.05]  %.3f\n", what, ratio);
         }
         const std::string plain = "referenceBareDecodeNoMarkers/real_time";
         std::printf("Without restart markers, against its bare single-core decode (wall time, CPU of the process):\n");

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 #include <fstream>
 #include <iterator>
@@ -111,6 +112,44 @@ void viewerFirstDrawTagged(benchmark::State& state)
         state.ResumeTiming();
         drawRegion(picture, painter, exposedAt(0, {photo.width, photo.height}));
     }
+}
+
+// The unturned photo and one tagged, each loaded after itself and first drawn, in turn: each pair's
+// CPU ratio (of the whole process, the load not counted) taken on the spot, so that a slow stretch
+// of the machine weighs on both sides of a ratio alike; the first of a pair alternates. The median
+// of the pairs' ratios is the counter cpu_ratio. The half turn and the mirror, whose rows stay
+// rows, are the controls of the quarter turn.
+void viewerFirstDrawPaired(benchmark::State& state)
+{
+    const Photo photos[2] = {photo24mp(false), photo24mp(false, static_cast<PhotoTag>(state.range(0)))};
+    registerJpegFormats();
+    QImage viewport(region, QImage::Format_RGB32);
+    QPainter painter(&viewport);
+    Picture pictures[2];
+    for (int at : {0, 1}) {
+        pictures[at].loadFromFile(photos[at].path);
+        drawRegion(pictures[at], painter, exposedAt(0, {photos[at].width, photos[at].height}));
+    }
+    const auto processCpuMs = [] { return static_cast<double>(std::clock()) * 1e3 / CLOCKS_PER_SEC; };
+    std::vector<double> ratios;
+    std::vector<double> ms[2];
+    for (auto _ : state) {
+        double cpu[2] = {};
+        const auto first = static_cast<int>(ratios.size() % 2);
+        for (const int at : {first, 1 - first}) {
+            state.PauseTiming();
+            pictures[at].loadFromFile(photos[at].path);
+            state.ResumeTiming();
+            const double started = processCpuMs();
+            drawRegion(pictures[at], painter, exposedAt(0, {photos[at].width, photos[at].height}));
+            cpu[at] = processCpuMs() - started;
+            ms[at].push_back(cpu[at]);
+        }
+        ratios.push_back(cpu[1] / cpu[0]);
+    }
+    state.counters["cpu_ratio"] = medianOf(ratios);
+    state.counters["unturned_ms"] = medianOf(ms[0]);
+    state.counters["tagged_ms"] = medianOf(ms[1]);
 }
 
 // The mirror alone: 24 MP of rows 6000 pixels wide reversed by the plain or the vector form, from
@@ -279,6 +318,14 @@ BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::Portrait))->Uni
 BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::AdobeRgb))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::HalfTurn))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDrawTagged)->Arg(static_cast<int>(PhotoTag::Mirrored))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(viewerFirstDrawPaired)
+    ->ArgName("tag")
+    ->Arg(static_cast<int>(PhotoTag::Portrait))
+    ->Arg(static_cast<int>(PhotoTag::HalfTurn))
+    ->Arg(static_cast<int>(PhotoTag::Mirrored))
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(referenceBareDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(viewerFirstDraw)->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(mirrorRows)
@@ -306,6 +353,9 @@ public:
         cpuRatio("portrait turned upright, CPU / unturned    [<= 1.05]", "viewerFirstDrawTagged/1/real_time", "viewerFirstDraw/1/0/real_time");
         cpuRatio("photo turned by half, CPU / unturned       [<= 1.05]", "viewerFirstDrawTagged/3/real_time", "viewerFirstDraw/1/0/real_time");
         cpuRatio("photo mirrored, CPU / unturned             [<= 1.05]", "viewerFirstDrawTagged/4/real_time", "viewerFirstDraw/1/0/real_time");
+        pairedRatio("portrait turned upright, in pairs, CPU     [<= 1.05]", PhotoTag::Portrait);
+        pairedRatio("photo turned by half, in pairs, CPU        [<= 1.05]", PhotoTag::HalfTurn);
+        pairedRatio("photo mirrored, in pairs, CPU              [<= 1.05]", PhotoTag::Mirrored);
         cpuRatio("Adobe RGB converted, CPU / bare decode     [<= 1.3]", "viewerFirstDrawTagged/2/real_time", "referenceBareDecode/0/real_time");
         cpuRatio("Adobe RGB converted, CPU / untagged        ", "viewerFirstDrawTagged/2/real_time", "viewerFirstDraw/1/0/real_time");
         ratio("progressive first draw, reuse / bare       ", "viewerFirstDraw/1/1/real_time", "referenceBareDecode/1/real_time");
@@ -323,6 +373,12 @@ private:
         const double n = cpuMedian(numerator), d = cpuMedian(denominator);
         if (n > 0 && d > 0)
             std::printf("  %s  %.3f\n", what, n / d);
+    }
+    void pairedRatio(const char* what, PhotoTag tag) const
+    {
+        const std::string name = "viewerFirstDrawPaired/tag:" + std::to_string(static_cast<int>(tag)) + "/iterations:31/real_time";
+        if (const double r = counter(name, "cpu_ratio"); r > 0)
+            std::printf("  %s  %.3f\n", what, r);
     }
     void ratio(const char* what, const std::string& numerator, const std::string& denominator) const
     {

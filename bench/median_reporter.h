@@ -1,9 +1,11 @@
 #pragma once
 // The console report of a benchmark program that keeps each benchmark's median (or its single run,
-// without repetitions), so that the program can print ratios of them at the end.
+// without repetitions), so that the program can print ratios of them at the end; and the median
+// of a benchmark's own measurements.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +13,16 @@
 #include <unistd.h>
 
 namespace vizorel::bench {
+
+// The middle value (the upper of the two middle ones); 0 of none.
+inline double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -23,6 +35,8 @@ public:
             if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
                 medians_[run.run_name.str()] = run.GetAdjustedRealTime();
                 cpuMedians_[run.run_name.str()] = run.GetAdjustedCPUTime();
+                for (const auto& [counterName, counter] : run.counters)
+                    counters_[run.run_name.str() + ":" + counterName] = counter.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -42,8 +56,16 @@ public:
         return found == cpuMedians_.end() ? 0 : found->second;
     }
 
+    // A counter of it, the same way.
+    double counter(const std::string& name, const std::string& counterName) const
+    {
+        const auto found = counters_.find(name + ":" + counterName);
+        return found == counters_.end() ? 0 : found->second;
+    }
+
 private:
     std::map<std::string, double> medians_;
+    std::map<std::string, double> counters_;
     std::map<std::string, double> cpuMedians_;
 };
 
