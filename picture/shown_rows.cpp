@@ -239,16 +239,17 @@ void streamRun(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
 }
 
 #if VIZOREL_X86_VECTORS
-// The same with the picture's whole lines written by one store each; the parts of lines before
-// and after them as streamRun writes them.
+// The same with the picture's whole lines written by one store each. The parts of lines before
+// and after them go through the cache: the neighbouring batch fills the rest of those lines soon
+// after, where a streamed part line would go out to memory on its own.
 VIZOREL_AVX512 void streamRunWide(std::uint8_t* out, const std::uint8_t* in, std::size_t size)
 {
     constexpr std::size_t line = 64;
     std::size_t at = std::min(size, (line - reinterpret_cast<std::uintptr_t>(out) % line) % line);
-    streamRun(out, in, at);
+    std::memcpy(out, in, at);
     for (; at + line <= size; at += line)
         _mm512_stream_si512(reinterpret_cast<__m512i*>(out + at), _mm512_loadu_si512(in + at));
-    streamRun(out + at, in + at, size - at);
+    std::memcpy(out + at, in + at, size - at);
 }
 #endif
 
