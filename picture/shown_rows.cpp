@@ -139,6 +139,19 @@ VIZOREL_AVX512 inline __m512i widenedTile(const std::uint8_t* pixels, __m512i wi
     return _mm512_maskz_permutexvar_epi8(pixelBytes, widen, _mm512_maskz_loadu_epi8(tileBytes, pixels));
 }
 
+// Lane l of `columns` holds column 4l + k of four rows: each goes to its run, at `out` in the first.
+// Called once for each k, so that the four vectors stay in registers (held in an array and stored
+// in a loop, they went through the stack).
+VIZOREL_AVX512 inline void storeColumns(std::uint8_t* out, int k, __m512i columns)
+{
+    constexpr std::size_t run = sizeof Tile<3>::runs[0];
+    const auto at = [out](int column) { return reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(column)); };
+    _mm_storeu_si128(at(k), _mm512_castsi512_si128(columns));
+    _mm_storeu_si128(at(4 + k), _mm512_extracti32x4_epi32(columns, 1));
+    _mm_storeu_si128(at(8 + k), _mm512_extracti32x4_epi32(columns, 2));
+    _mm_storeu_si128(at(12 + k), _mm512_extracti32x4_epi32(columns, 3));
+}
+
 // The same four rows at a time across a whole tile, sixteen pixels of a row widened by one byte
 // permutation and the four-by-four transposes done in the four lanes of a register at once.
 VIZOREL_AVX512 void gatherWide(const std::uint8_t* const* from, int count, int x0, int columns, Tile<3>& tile)
@@ -168,19 +181,11 @@ VIZOREL_AVX512 void gatherWide(const std::uint8_t* const* from, int count, int x
         const __m512i a2 = widenedTile(r2 + in, widen), a3 = widenedTile(r3 + in, widen);
         const __m512i low01 = _mm512_unpacklo_epi32(a0, a1), low23 = _mm512_unpacklo_epi32(a2, a3);
         const __m512i high01 = _mm512_unpackhi_epi32(a0, a1), high23 = _mm512_unpackhi_epi32(a2, a3);
-        // Lane l of the k-th holds column 4l + k of the four rows.
-        const __m512i columnsOf[4] = {_mm512_shuffle_epi8(_mm512_unpacklo_epi64(low01, low23), narrow),
-                                      _mm512_shuffle_epi8(_mm512_unpackhi_epi64(low01, low23), narrow),
-                                      _mm512_shuffle_epi8(_mm512_unpacklo_epi64(high01, high23), narrow),
-                                      _mm512_shuffle_epi8(_mm512_unpackhi_epi64(high01, high23), narrow)};
         std::uint8_t* const out = tile.runs[0] + static_cast<std::size_t>(p) * 3;
-        constexpr std::size_t run = sizeof tile.runs[0];
-        for (int k = 0; k < 4; ++k) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(k)), _mm512_castsi512_si128(columnsOf[k]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(4 + k)), _mm512_extracti32x4_epi32(columnsOf[k], 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(8 + k)), _mm512_extracti32x4_epi32(columnsOf[k], 2));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run * static_cast<std::size_t>(12 + k)), _mm512_extracti32x4_epi32(columnsOf[k], 3));
-        }
+        storeColumns(out, 0, _mm512_shuffle_epi8(_mm512_unpacklo_epi64(low01, low23), narrow));
+        storeColumns(out, 1, _mm512_shuffle_epi8(_mm512_unpackhi_epi64(low01, low23), narrow));
+        storeColumns(out, 2, _mm512_shuffle_epi8(_mm512_unpacklo_epi64(high01, high23), narrow));
+        storeColumns(out, 3, _mm512_shuffle_epi8(_mm512_unpackhi_epi64(high01, high23), narrow));
     }
     gatherPlain<3>(from, places, count, x0, 0, columns, tile);
 }
