@@ -5,7 +5,9 @@
 // pixel memory kept from one decode to the next, a block as the viewer's pictures have. Then the same photo without restart markers: its
 // unit index alone, the Huffman walk alone, the building of its band streams, the whole band decode
 // with the plan and the index walked beside the bands, and the time until the rows in view are
-// final, beside its bare decode. Last, the stuffed zeros taken out of that photo's data.
+// final, beside its bare decode. Last, the stuffed zeros taken out of that photo's data. The turned,
+// half-turned and mirrored photos are also decoded in pairs with the unturned one, each pair's CPU
+// ratio taken at once.
 // Prints the medians' ratios at the end. Run with --benchmark_repetitions=9 (see docs/benchmarks.md).
 
 #include "bench/jpeg_photo.h"
