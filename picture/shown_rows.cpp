@@ -3,6 +3,7 @@
 #include "picture/colour_transform.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -225,6 +226,55 @@ VIZOREL_SSSE3 void reverseRowVector(std::uint8_t* row, std::size_t width)
     }
     reverseRow<3>(row + left, (right - left) / 3);
 }
+
+// The byte order of reverseRowWide's left side (from the right side's pixels, the second source,
+// from its byte 1, in reverse; its own byte 63 as it was) or of its right side (the mirror of that).
+constexpr std::array<std::uint8_t, 64> wideReverseOrder(bool leftSide)
+{
+    std::array<std::uint8_t, 64> order{};
+    for (std::size_t i = 0; i < 63; ++i) {
+        const std::size_t from = (20 - i / 3) * 3 + i % 3;
+        if (leftSide)
+            order[i] = static_cast<std::uint8_t>(64 + 1 + from);
+        else
+            order[1 + i] = static_cast<std::uint8_t>(from);
+    }
+    order[leftSide ? 63 : 0] = leftSide ? 63 : 64;
+    return order;
+}
+
+// The same 21 pixels at a time from both ends, each side a 64-byte vector whose byte towards the
+// middle is written back as it was: one two-source byte permutation for each side. The middle,
+// fewer than 43 pixels, goes the 16-byte way.
+VIZOREL_AVX512 void reverseRowWide(std::uint8_t* row, std::size_t width)
+{
+    constexpr std::size_t step = 63;
+    alignas(64) static constexpr std::array<std::uint8_t, 64> toLeft = wideReverseOrder(true);
+    alignas(64) static constexpr std::array<std::uint8_t, 64> toRight = wideReverseOrder(false);
+    const __m512i leftOrder = _mm512_load_si512(toLeft.data());
+    const __m512i rightOrder = _mm512_load_si512(toRight.data());
+    std::size_t left = 0;
+    std::size_t right = width * 3;
+    if (right - left < 2 * 64 + 1) {
+        reverseRowVector(row, width);
+        return;
+    }
+    __m512i a = _mm512_loadu_si512(row + left);
+    __m512i b = _mm512_loadu_si512(row + right - 64);
+    for (; right - left >= 2 * 64 + 1; left += step, right -= step) {
+        // Loaded before the stores, as the 16-byte form does; used only on a turn that has room.
+        const __m512i nextA = _mm512_loadu_si512(row + left + step);
+        const __m512i nextB = _mm512_loadu_si512(row + right - step - 64);
+        _mm512_storeu_si512(row + left, _mm512_permutex2var_epi8(a, leftOrder, b));
+        _mm512_storeu_si512(row + right - 64, _mm512_permutex2var_epi8(a, rightOrder, b));
+        a = nextA;
+        b = nextB;
+    }
+    // The 16-byte code after it, and libjpeg's, would otherwise run with the wide registers' upper
+    // parts in use, which slows every legacy vector instruction (by a tenth of the decode, measured).
+    _mm256_zeroupper();
+    reverseRowVector(row + left, (right - left) / 3);
+}
 #endif
 
 // Copies a run into the picture around the cache: the picture's lines are written whole and not
@@ -268,7 +318,11 @@ void finishStreaming()
 void reverseThreeByteRow(std::uint8_t* row, std::size_t width, PixelMover mover)
 {
 #if VIZOREL_X86_VECTORS
-    if (mover != PixelMover::Plain) {
+    if (mover == PixelMover::Wide) {
+        reverseRowWide(row, width);
+        return;
+    }
+    if (mover == PixelMover::Vector) {
         reverseRowVector(row, width);
         return;
     }

@@ -104,13 +104,14 @@ TEST_P(ShownRowsPlacement, PutsEveryStoredPixelWhereItsOrientationSays)
 }
 
 // The tile is 16 columns, a vector step 4 rows by 4 columns, a batch 64 rows; the vector mirror
-// takes 5 pixels from each end while 11 or more are left.
+// takes 5 pixels from each end while 11 or more are left, the wide one 21 while 43 or more are.
 INSTANTIATE_TEST_SUITE_P(
     AroundTheSteps, ShownRowsPlacement,
     testing::Combine(testing::Values(Size{1, 1}, Size{1, 70}, Size{70, 1}, Size{3, 5}, Size{4, 4}, Size{15, 17},
                                      Size{16, 16}, Size{17, 15}, Size{63, 65}, Size{64, 64}, Size{65, 63},
                                      Size{129, 131}, Size{37, 200}, Size{10, 3},
-                                     Size{11, 2}, Size{20, 3}, Size{21, 4}, Size{22, 3}, Size{48, 2}),
+                                     Size{11, 2}, Size{20, 3}, Size{21, 4}, Size{22, 3}, Size{48, 2}, Size{42, 2},
+                                     Size{43, 3}, Size{44, 2}, Size{85, 2}, Size{86, 3}, Size{127, 2}, Size{301, 2}),
                      testing::Values(3, 1), testing::Values(PixelMover::Plain, PixelMover::Vector, PixelMover::Wide)),
     caseName);
 
