@@ -72,7 +72,9 @@ RowSpan storedRowsOf(Orientation o, int storedWidth, int storedHeight, const QRe
 
 bool JpegDecoding::runInBands()
 {
-    if (stopAsked(stop_))
+    // One thread decodes the sequential way (see mayDecodeInBands): not even the plan's scan of
+    // the data is made then, as on one core it would hold up the picture's first rows.
+    if (stopAsked(stop_) || bands_->threadCount() < 2)
         return false;
     std::optional<JpegBands> plan;
     try {
