@@ -356,5 +356,140 @@ TEST(JpegHuffmanWalk, RefusesAUnitThatRunsOnPastTheDataWithinThePadding)
     }
 }
 
+// A chunk's walk: the marks of the units it walked, where it began again after a unit that failed,
+// where it stopped and its DC sums there.
+struct ChunkWalked {
+    std::vector<std::pair<std::uint64_t, JpegUnitWalk::Predictors>> marks;
+    std::vector<std::uint64_t> failures;
+    std::uint64_t at = 0;
+    JpegUnitWalk::Predictors dc{};
+};
+
+// The chunk walk unit by unit, each unit walked alone code by code: from `begin` while a unit
+// begins before `end`, one bit after the start of a unit that fails.
+ChunkWalked walkChunkUnitByUnit(const Scan& scan, const JpegBits& bits, std::uint64_t begin, std::uint64_t end)
+{
+    ChunkWalked walked;
+    walked.at = begin;
+    while (walked.at < end) {
+        const std::uint64_t start = walked.at;
+        JpegUnitWalk::Predictors sums = walked.dc;
+        if (plainWalkUnit(scan, bits, walked.at, sums)) {
+            walked.marks.emplace_back(start, walked.dc);
+            walked.dc = sums;
+        } else {
+            walked.failures.push_back(start);
+            walked.at = start + 1;
+        }
+    }
+    return walked;
+}
+
+// The same with the walk that goes on from unit to unit, its marks in room for `room` at a time.
+ChunkWalked walkChunkInOneGo(const JpegUnitWalk& walk, const JpegBits& bits, std::uint64_t begin, std::uint64_t end, std::size_t room)
+{
+    ChunkWalked walked;
+    walked.at = begin;
+    std::vector<JpegUnitWalk::Mark> marks(room);
+    while (walked.at < end) {
+        const JpegUnitWalk::Walked step = walk.walkUnits(bits, walked.at, end, walked.dc, marks);
+        for (std::size_t m = 0; m < step.marks; ++m)
+            walked.marks.emplace_back(marks[m].bit, marks[m].dc);
+        if (step.failed) {
+            walked.failures.push_back(walked.at);
+            ++walked.at;
+        }
+    }
+    return walked;
+}
+
+struct Layout {
+    const char* what;
+    std::vector<JpegScanComponent> components;
+};
+
+std::vector<Layout> layouts()
+{
+    return {
+        {"4:2:0", colour},
+        {"4:2:2", {{2, 1, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}}},
+        {"4:4:4", {{1, 1, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}}},
+        {"grey", grey},
+        {"ten blocks a unit", {{4, 2, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}}},
+    };
+}
+
+// Chunks of a scan that begin at arbitrary bits, most of them inside a unit, and end inside one.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> chunksOf(std::uint64_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> chunks{{0, size}, {0, size / 3}, {size - size / 5, size}, {size, size + 1}};
+    for (int i = 0; i < 6; ++i) {
+        const std::uint64_t begin = std::uniform_int_distribution<std::uint64_t>(0, size)(random);
+        chunks.emplace_back(begin, std::uniform_int_distribution<std::uint64_t>(begin, size)(random));
+    }
+    return chunks;
+}
+
+void compareChunkWalks(const Scan& scan, const JpegUnitWalk& walk, const JpegBits& bits, unsigned seed)
+{
+    for (const auto& [begin, end] : chunksOf(bits.size(), seed))
+        for (const std::size_t room : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+            SCOPED_TRACE(testing::Message() << "chunk [" << begin << ", " << end << "), room for " << room);
+            const ChunkWalked expected = walkChunkUnitByUnit(scan, bits, begin, end);
+            const ChunkWalked walked = walkChunkInOneGo(walk, bits, begin, end, room);
+            EXPECT_EQ(walked.marks, expected.marks);
+            EXPECT_EQ(walked.failures, expected.failures);
+            EXPECT_EQ(walked.at, expected.at);
+            EXPECT_EQ(walked.dc, expected.dc);
+            if (testing::Test::HasFailure())
+                return;
+        }
+}
+
+TEST(JpegHuffmanWalk, AChunkWalkedInOneGoMarksFailsAndSumsAsUnitByUnit)
+{
+    const std::vector<Tables> shapes = tableShapes();
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        for (const Layout& layout : layouts()) {
+            SCOPED_TRACE(shapes[i].what);
+            SCOPED_TRACE(layout.what);
+            const Scan scan = generate(tablesFrom(shapes, i), layout.components, 80, 13 + static_cast<unsigned>(i));
+            const std::vector<std::uint8_t> bytes = scan.bits.bytes();
+            const JpegBits bits(bytes);
+            const auto walk = JpegUnitWalk::make(scan.layout);
+            ASSERT_TRUE(walk);
+            const ChunkWalked whole = walkChunkUnitByUnit(scan, bits, 0, bits.size());
+            EXPECT_EQ(whole.marks.size(), 80U) << "the true walk is marked whole";
+            compareChunkWalks(scan, *walk, bits, 21);
+        }
+}
+
+// Random bits: most units fail, and the walks begin again a bit on again and again; with some
+// tables some units walk whole.
+TEST(JpegHuffmanWalk, AChunkWalkedInOneGoOverRandomBitsFailsAsUnitByUnit)
+{
+    const std::vector<Tables> shapes = tableShapes();
+    std::mt19937 random(3);
+    int withMarks = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        for (const Layout& layout : layouts()) {
+            SCOPED_TRACE(shapes[i].what);
+            SCOPED_TRACE(layout.what);
+            Scan scan = generate(tablesFrom(shapes, i), layout.components, 0, 1);
+            for (int bit = 0; bit < 6000; ++bit)
+                scan.bits.put(random() & 1, 1);
+            const std::vector<std::uint8_t> bytes = scan.bits.bytes();
+            const JpegBits bits(bytes);
+            const auto walk = JpegUnitWalk::make(scan.layout);
+            ASSERT_TRUE(walk);
+            const ChunkWalked whole = walkChunkUnitByUnit(scan, bits, 0, bits.size());
+            EXPECT_FALSE(whole.failures.empty());
+            withMarks += whole.marks.empty() ? 0 : 1;
+            compareChunkWalks(scan, *walk, bits, 5 + static_cast<unsigned>(i));
+        }
+    EXPECT_GE(withMarks, 5);
+}
+
 }  // namespace
 }  // namespace vizorel::test
