@@ -350,31 +350,6 @@ void unstuffing(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(data.end - data.begin) / 1e6;
 }
 
-// The same walk as one chunk's: every unit of the photo in one go, marks in room reserved once.
-void unitWalkChunk(benchmark::State& state)
-{
-    const Photo photo = photo24mp(false);
-    const std::vector<std::uint8_t> file = fileBytes(photo.path);
-    const JpegEntropyLayout layout = layoutOf(file);
-    const JpegEntropyLayout::Interval data = layout.intervals.front();
-    const JpegUnstuffedBytes bytes = unstuffedEntropy(file, data.begin, data.end);
-    const JpegBits bits(bytes.span());
-    const auto walk = JpegUnitWalk::make(layout);
-    if (!walk)
-        throw std::runtime_error("the photo's tables are not taken");
-    const std::uint64_t units = static_cast<std::uint64_t>(layout.unitsPerRow) * static_cast<std::uint64_t>(layout.unitRows);
-    std::vector<JpegUnitWalk::Mark> marks(static_cast<std::size_t>(units));
-    for (auto _ : state) {
-        std::uint64_t at = 0;
-        JpegUnitWalk::Predictors dc{};
-        const JpegUnitWalk::Walked walked = walk->walkUnits(bits, at, bits.size(), dc, marks);
-        if (walked.failed || walked.marks != units)
-            state.SkipWithError("the walk refused the photo");
-        benchmark::DoNotOptimize(at);
-        benchmark::DoNotOptimize(dc);
-    }
-}
-
 BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeCut)->ArgNames({"threads", "bands"})->ArgsProduct({{1, 8}, {1, 8, 16, 32}})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -392,7 +367,6 @@ BENCHMARK(bandDecodeInViewNoMarkers)->ArgName("threads")->Arg(1)->Arg(8)->Unit(b
 BENCHMARK(referenceBareDecodeNoMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(unitIndex)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(unitWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(unitWalkChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandStreams)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeNoMarkers)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(unstuffing)->ArgNames({"threads", "fresh"})->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -102,11 +102,6 @@ std::optional<JpegUnitWalk> JpegUnitWalk::make(const JpegEntropyLayout& layout)
     }
     if (walk.blocks_.empty() || walk.blocks_.size() > mostBlocks)
         return std::nullopt;
-    for (std::size_t c = 0; c < walk.components_.size(); ++c)
-        walk.pairs_ |= std::uint64_t{walk.components_[c]} << (c * laneBits);
-    for (std::size_t b = walk.blocks_.size(); b-- > 0;)
-        walk.plan_ = walk.plan_ << fieldBits | static_cast<std::uint64_t>(walk.blocks_[b].component * laneBits);
-    walk.plan_ |= std::uint64_t{1} << (walk.blocks_.size() * fieldBits);
     walk.blocks_.push_back(walk.blocks_.front());
     return walk;
 }
@@ -143,7 +138,6 @@ void JpegUnitWalk::fillDcSteps(const JpegHuffmanCode& dc, const JpegHuffmanCode&
         steps[pattern] = never;
         if (found.length == 0 || skip > stepBits)
             continue;
-        const int diff = extend(std::uint64_t{pattern} << (64 - stepBits + found.length), found.symbol);
         // The block's position is known here, so its AC codes go as far as they truly do.
         int k = 1;
         while (k < blockEnd && skip < stepBits) {
@@ -155,15 +149,15 @@ void JpegUnitWalk::fillDcSteps(const JpegHuffmanCode& dc, const JpegHuffmanCode&
             const int more = advanceOf(code.symbol);
             k = more == 0 ? blockEnd : k + more;
         }
-        steps[pattern] = k >= blockEnd ? step(skip, true, 0, diff) : step(skip, false, k, diff);
+        steps[pattern] = k >= blockEnd ? step(skip, true, 0) : step(skip, false, k);
     }
 }
 
-int JpegUnitWalk::codeAlone(const JpegBits& bits, std::uint64_t& at, int component, int k, int& diff) const
+int JpegUnitWalk::codeAlone(const JpegBits& bits, std::uint64_t& at, int component, int k) const
 {
     JpegBitCursor cursor(bits, at);
-    diff = 0;
     if (k == 0) {
+        int diff = 0;
         if (!readDc(cursor, component, diff))
             return -1;
         k = 1;
@@ -172,110 +166,6 @@ int JpegUnitWalk::codeAlone(const JpegBits& bits, std::uint64_t& at, int compone
     }
     at = cursor.position();
     return k;
-}
-
-JpegUnitWalk::Walked JpegUnitWalk::walkUnits(const JpegBits& bits, std::uint64_t& at, std::uint64_t end, Predictors& dc,
-                                              std::span<Mark> marks) const
-{
-    Walked walked{0, false};
-    if (at >= end || marks.empty())
-        return walked;
-    const Step* const steps = steps_.data();
-    const std::uint64_t size = bits.size();
-    const std::uint64_t pairs = pairs_;
-    const std::uint64_t unitPlan = plan_;
-    const auto firstTable = static_cast<std::uint32_t>(pairs >> (unitPlan & fieldMask) & pairMask);
-    // The bits are read as a word whose top `count` bits are the data's from the position on,
-    // then the byte `next` of the data. It is filled up again every few steps from a read whose
-    // address was known since the fill before, so that the fill barely holds up the chain of
-    // lookups; the chain goes on from unit to unit.
-    std::uint64_t next = 0;
-    std::uint64_t word = 0;
-    int count = 0;
-    const auto fill = [&] {
-        word |= bits.peek(next * 8) >> count;
-        next += static_cast<std::uint64_t>((63 - count) >> 3);
-        count |= 56;
-    };
-    const auto position = [&] { return next * 8 - static_cast<std::uint64_t>(count); };
-    const auto restart = [&](std::uint64_t bit) {
-        next = bit >> 3;
-        word = 0;
-        count = 0;
-        fill();
-        word <<= bit & 7;
-        count -= static_cast<int>(bit & 7);
-    };
-    restart(at);
-    std::uint64_t unitStart = at;
-    std::uint64_t plan = unitPlan;  // the blocks left, the one walked in the lowest field
-    std::uint32_t table = firstTable;
-    int k = 0;
-    // The unit's DC differences, each component's summed in its lane.
-    std::uint64_t sums = 0;
-    bool failed = false;
-    const auto addDiff = [&](std::int64_t diff) { sums += static_cast<std::uint64_t>(diff) << (plan & fieldMask); };
-    // Stops once past the data's end, which keeps the reads within the padding however long the
-    // unit.
-    for (;;) {
-        fill();
-        if (position() > size)
-            break;
-        // A block's end moves on to the next block's DC table without a branch.
-        for (int i = 0; i < stepsPerWord; ++i) {
-            const auto pattern = static_cast<std::uint32_t>(word >> (64 - stepBits));
-            const Step found = steps[table + pattern];
-            const auto limit = static_cast<int>(found >> limitShift & limitMask);
-            // All ones when the step ends the block: masks, as a branch on it would be mispredicted.
-            std::uint32_t ended = 0;
-            if (k + limit < blockEnd) [[likely]] {
-                word <<= found & 63;
-                count -= static_cast<int>(found & 63);
-                ended = 0u - (found >> endsShift & 1);
-                addDiff(static_cast<std::int32_t>(found) >> diffShift);
-                k += limit;
-            } else {
-                std::uint64_t bit = position();
-                int diff = 0;
-                k = codeAlone(bits, bit, static_cast<int>(plan & fieldMask) / laneBits, k, diff);
-                if (k < 0) {
-                    failed = true;
-                    break;
-                }
-                restart(bit);
-                addDiff(diff);
-                ended = k >= blockEnd ? ~0u : 0u;
-            }
-            const auto nextDc = static_cast<std::uint32_t>(pairs >> (plan >> fieldBits & fieldMask) & pairMask);
-            table = (nextDc & ended) | ((table | stepCount) & ~ended);
-            k &= static_cast<int>(~ended);
-            plan >>= fieldBits & ended;
-            if (plan == 1)
-                break;
-        }
-        if (!failed && plan != 1)
-            continue;
-        if (failed || position() > size)
-            break;
-        marks[walked.marks++] = {unitStart, dc};
-        for (std::size_t c = 0; c < dc.size(); ++c) {
-            // The lane's 21 bits, with their sign.
-            const auto lane = static_cast<std::int64_t>((sums & ((1u << laneBits) - 1)) ^ (1u << (laneBits - 1))) - (1 << (laneBits - 1));
-            dc[c] = wrappingSum(dc[c], static_cast<int>(lane));
-            sums = (sums - static_cast<std::uint64_t>(lane)) >> laneBits;
-        }
-        sums = 0;
-        unitStart = position();
-        plan = unitPlan;
-        table = firstTable;
-        if (unitStart >= end || walked.marks == marks.size()) {
-            at = unitStart;
-            return walked;
-        }
-    }
-    walked.failed = true;
-    at = unitStart;
-    return walked;
 }
 
 std::pair<std::uint32_t, int> JpegUnitWalk::dcCode(int component, int value) const

@@ -138,27 +138,11 @@ public:
     // the unit before.
     bool firstOfComponent(int block) const { return block == 0 || componentOfBlock(block - 1) != componentOfBlock(block); }
 
-    // A unit start a walk reached, and the DC sums it held there.
-    struct Mark {
-        std::uint64_t bit;
-        Predictors dc;
-    };
-    struct Walked {
-        std::size_t marks;  // written
-        bool failed;
-    };
-    // Unit after unit from bit `at`, while a unit begins before `end` and `marks` has room: each
-    // unit's start is marked with the sums `dc` held there, then its DC differences are added.
-    // Stops at a unit with a code no table has or that does not end within the data, `at` at its
-    // start, as failed; otherwise `at` is where the next unit would begin.
-    Walked walkUnits(const JpegBits& bits, std::uint64_t& at, std::uint64_t end, Predictors& dc, std::span<Mark> marks) const;
-
     // One unit from bit `at`, adding each component's DC differences to `dc`. False on a code no
     // table has, or when the unit does not end within the data; then `at` and `dc` are undefined.
     bool walkUnit(const JpegBits& bits, std::uint64_t& at, Predictors& dc) const
     {
-        std::array<Mark, 1> mark{};
-        return walkUnits(bits, at, at + 1, dc, mark).marks == 1;
+        return walkBlocks(bits, at, dc) && at <= bits.size();
     }
 
     // The DC difference of the block at `at`, which moves past it and its extra bits.
@@ -192,36 +176,20 @@ private:
     static constexpr int mostBlocks = 10;
     static constexpr std::uint32_t stepCount = 1u << stepBits;
 
-    // What the next `stepBits` bits hold, for a position `k` along the block: the bits its codes
-    // take (alone in the low six bits, so that a shift may take the step as its count), whether
-    // the last ends the block, a limit, and in a DC table's step the DC difference its codes
-    // begin with. The codes apply when k + limit < 64, then move the block on by the limit if
-    // they do not end it. A DC table's step begins at k = 0 with the DC code.
-    using Step = std::uint32_t;
+    // What the next `stepBits` bits hold, for a position `k` along the block, in 16 bits to keep
+    // the tables' share of the cache small: the bits its codes take (alone in the low six
+    // bits, so that a shift may take the step as its count), whether the last ends the block, and
+    // a limit. The codes apply when k + limit < 64, then move the block on by the limit if they do
+    // not end it. A DC table's step begins at k = 0 with the DC code.
+    using Step = std::uint16_t;
     static constexpr int endsShift = 6;
     static constexpr int limitShift = 7;
-    static constexpr int diffShift = 16;
     static constexpr Step endsBit = 1u << endsShift;
-    static constexpr Step limitMask = 127;
     static constexpr Step never = blockEnd << limitShift;  // no code fits
-    static Step step(int skip, bool ends, int limit, int diff = 0)
+    static Step step(int skip, bool ends, int limit)
     {
-        return static_cast<Step>(skip) | (ends ? endsBit : 0) | static_cast<Step>(limit) << limitShift |
-               static_cast<Step>(static_cast<std::uint16_t>(diff)) << diffShift;
+        return static_cast<Step>(skip | (ends ? endsBit : 0) | limit << limitShift);
     }
-    // A unit's blocks in a word: a field of `fieldBits` a block, the first lowest, each the shift
-    // of its component's lane in a unit's DC sums; above the last field a 1 bit. A component's
-    // lane is `laneBits` wide, more than ten differences of 16 bits take.
-    static constexpr int fieldBits = 6;
-    static constexpr int laneBits = 21;
-    static constexpr std::uint64_t fieldMask = (1u << fieldBits) - 1;
-    // The first step of a component's DC table, at bit 14 above its lane's shift in `pairs_`:
-    // pairs of tables lie at multiples of two tables, 2 << 13.
-    static constexpr int pairShift = 14;
-    static constexpr std::uint64_t pairMask = std::uint64_t{3} << pairShift;
-    static_assert(2 * stepCount == 1u << pairShift);
-    static_assert(stepsPerWord == 4);
-
     // One block of the unit: where its DC table begins in steps_, its AC table right after.
     struct Block {
         std::uint32_t steps;
@@ -264,9 +232,9 @@ private:
         const Step* steps = steps_.data() + components_[static_cast<std::size_t>(component)] + stepCount;
         for (int k = 1; k < blockEnd;) {
             const Step found = steps[cursor.look(stepBits) >> (64 - stepBits)];
-            const auto limit = static_cast<int>(found >> limitShift & limitMask);
+            const int limit = found >> limitShift;
             if (k + limit < blockEnd) {
-                cursor.skip(static_cast<int>(found & 63));
+                cursor.skip(found & 63);
                 k = (found >> endsShift & 1) != 0 ? blockEnd : k + limit;
             } else {
                 k = acCode(cursor, component, k);
@@ -277,10 +245,89 @@ private:
         return true;
     }
 
-    // The DC code (at k = 0, with its difference) or one AC code at `at`, from the code tables
-    // alone, where no step applies: the position along the block after it, or -1 when no code
-    // begins there.
-    int codeAlone(const JpegBits& bits, std::uint64_t& at, int component, int k, int& diff) const;
+    // The unit's blocks one step after another. The bits are read as a word whose top `count`
+    // bits are the data's from the position on; it is filled up again every few steps, from a
+    // read whose address was known since the fill before, so that the fill barely holds up the
+    // chain of lookups. A block's end moves on to the next block's DC table without a branch;
+    // both tables that may come next are at hand before the step that chooses between them. The
+    // DC differences are read after the unit from where each block began. Stops once past the
+    // data's end, which keeps the reads within the padding however long the unit.
+    bool walkBlocks(const JpegBits& bits, std::uint64_t& at, Predictors& dc) const
+    {
+        const Step* const steps = steps_.data();
+        const Block* const plan = blocks_.data();
+        const int blocks = blocksPerUnit();
+        std::array<std::uint64_t, mostBlocks + 1> starts{};
+        starts[0] = at;
+        // The word's bits: `count` of them, then the byte `next` of the data.
+        std::uint64_t next = at >> 3;
+        std::uint64_t word = 0;
+        int count = 0;
+        const auto fill = [&] {
+            word |= bits.peek(next * 8) >> count;
+            next += static_cast<std::uint64_t>((63 - count) >> 3);
+            count |= 56;
+        };
+        const auto position = [&] { return next * 8 - static_cast<std::uint64_t>(count); };
+        const auto restart = [&](std::uint64_t bit) {
+            next = bit >> 3;
+            word = 0;
+            count = 0;
+            fill();
+            word <<= bit & 7;
+            count -= static_cast<int>(bit & 7);
+        };
+        restart(at);
+        int block = 0;
+        int k = 0;
+        std::uint32_t table = plan[0].steps;
+        std::uint32_t nextDc = plan[1].steps;
+        for (;;) {
+            fill();
+            if (position() > bits.size())
+                return false;
+            for (int i = 0; i < stepsPerWord; ++i) {
+                const Step found = steps[table + static_cast<std::uint32_t>(word >> (64 - stepBits))];
+                const int limit = found >> limitShift;
+                int ended = 0;
+                if (k + limit < blockEnd) {
+                    word <<= found & 63;
+                    count -= found & 63;
+                    ended = (found & endsBit) != 0 ? 1 : 0;
+                    table = (found & endsBit) != 0 ? nextDc : table | stepCount;
+                    k += limit;
+                } else {
+                    std::uint64_t bit = position();
+                    k = codeAlone(bits, bit, plan[block].component, k);
+                    if (k < 0)
+                        return false;
+                    restart(bit);
+                    ended = k >= blockEnd ? 1 : 0;
+                    table = ended != 0 ? nextDc : table | stepCount;
+                }
+                // Where the next block would begin; kept once this one ended.
+                starts[static_cast<std::size_t>(block) + 1] = position();
+                block += ended;
+                k &= ended - 1;
+                if (block == blocks)
+                    break;
+                nextDc = plan[block + 1].steps;
+            }
+            if (block == blocks)
+                break;
+        }
+        for (int b = 0; b < blocks; ++b) {
+            const std::uint64_t word = bits.peek(starts[static_cast<std::size_t>(b)]);
+            const int component = plan[b].component;
+            const JpegHuffmanCode::Symbol found = dc_[static_cast<std::size_t>(component)].find(word);
+            dc[static_cast<std::size_t>(component)] = wrappingSum(dc[static_cast<std::size_t>(component)], extend(word << found.length, found.symbol));
+        }
+        at = position();
+        return true;
+    }
+    // The DC code (at k = 0) or one AC code at `at`, from the code tables alone, where no step
+    // applies: the position along the block after it, or -1 when no code begins there.
+    int codeAlone(const JpegBits& bits, std::uint64_t& at, int component, int k) const;
 
     // As libjpeg: a size of 0 is the end of the block, or with a run of 15 sixteen zeros.
     static int advanceOf(int symbol)
@@ -298,8 +345,6 @@ private:
     std::vector<Step> steps_;
     std::vector<std::uint32_t> components_;  // by scan component, where its pair's tables begin
     std::vector<Block> blocks_;              // and one more, the first again, for the block after the last
-    std::uint64_t plan_ = 0;                 // the unit's blocks, as fields
-    std::uint64_t pairs_ = 0;                // each component's first step, by the shift of its lane
 };
 
 }  // namespace vizorel

@@ -16,7 +16,10 @@ constexpr std::uint64_t leastChunkBits = std::uint64_t{256} * 1024 * 8;
 
 struct JpegChunkWalk {
     // A unit start the chunk's walk reached, and the DC differences it had summed there.
-    using Mark = JpegUnitWalk::Mark;
+    struct Mark {
+        std::uint64_t bit;
+        Predictors dc;
+    };
 
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
@@ -48,30 +51,24 @@ namespace {
 using Mark = JpegChunkWalk::Mark;
 
 // From the chunk's first bit to its end, beginning again a bit after every failure. Works on
-// locals: the chunks' walks lie side by side in memory. The marks go into room reserved for as many
-// as the first of them let expect, grown again only when that falls short.
+// locals: the chunks' walks lie side by side in memory.
 void walkChunk(const JpegBits& bits, const JpegUnitWalk& walk, JpegChunkWalk& chunk)
 {
-    constexpr std::uint64_t firstRoom = 1024;
     std::uint64_t at = chunk.begin;
     Predictors dc{};
-    // No block takes fewer bits than a DC code and an end of block.
-    const std::uint64_t most = (chunk.end - chunk.begin) / (2 * static_cast<std::uint64_t>(walk.blocksPerUnit())) + 1;
-    std::vector<Mark> marks(static_cast<std::size_t>(std::min(most, firstRoom)));
-    std::size_t count = 0;
+    std::vector<Mark> marks;
     std::vector<std::uint64_t> failures;
     while (at < chunk.end) {
-        const JpegUnitWalk::Walked walked = walk.walkUnits(bits, at, chunk.end, dc, std::span(marks).subspan(count));
-        count += walked.marks;
-        if (walked.failed) {
-            failures.push_back(at);
-            ++at;
-        } else if (at < chunk.end) {
-            const std::uint64_t expected = count + count * (chunk.end - at) / (at - chunk.begin) / 8 * 9 + 64;
-            marks.resize(static_cast<std::size_t>(std::min(most, expected)));
+        const std::uint64_t start = at;
+        Predictors sums = dc;
+        if (walk.walkUnit(bits, at, sums)) {
+            marks.push_back({start, dc});
+            dc = sums;
+        } else {
+            failures.push_back(start);
+            at = start + 1;
         }
     }
-    marks.resize(count);
     chunk.at = at;
     chunk.dc = dc;
     chunk.marks = std::move(marks);
