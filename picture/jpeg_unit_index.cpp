@@ -56,7 +56,7 @@ void walkChunk(const JpegBits& bits, const JpegUnitWalk& walk, JpegChunkWalk& ch
 {
     std::uint64_t at = chunk.begin;
     Predictors dc{};
-    std::vector<Mark> marks;
+    std::vector<Mark> marks = std::move(chunk.marks);  // the room its job reserved
     std::vector<std::uint64_t> failures;
     while (at < chunk.end) {
         const std::uint64_t start = at;
@@ -231,14 +231,20 @@ std::unique_ptr<JpegUnitIndexWalk> JpegUnitIndexWalk::make(std::span<const std::
     if (!walk)
         return refuse(Refusal::HuffmanTable);
     const JpegEntropyLayout::Interval data = layout.intervals.front();
-    JpegUnitIndex index(unstuffedEntropy(file, data.begin, data.end, pool, priority), std::move(*walk), layout.unitRows);
+    auto unstuffing = std::make_unique<JpegUnstuffing>(file, data.begin, data.end, pool, priority);
+    JpegUnitIndex index(unstuffing->takeBytes(), std::move(*walk), layout.unitRows);
     if (refusal)
         *refusal = Refusal::None;
-    return std::make_unique<JpegUnitIndexWalk>(Key{}, std::move(index), layout, chunks, leadRows);
+    return std::make_unique<JpegUnitIndexWalk>(Key{}, std::move(index), std::move(unstuffing), layout, chunks, leadRows);
 }
 
-JpegUnitIndexWalk::JpegUnitIndexWalk(Key, JpegUnitIndex index, const JpegEntropyLayout& layout, int chunks, int leadRows)
+JpegUnitIndexWalk::JpegUnitIndexWalk(Key, JpegUnitIndex index, std::unique_ptr<JpegUnstuffing> unstuffing,
+                                     const JpegEntropyLayout& layout, int chunks, int leadRows)
     : index_(std::make_shared<JpegUnitIndex>(std::move(index))),
+      unstuffing_(std::move(unstuffing)),
+      // Each block a DC code and at most 63 AC codes, each of at most 16 bits and 15 extra bits;
+      // and the word a read fills ahead.
+      longestUnitBytes_(static_cast<std::size_t>(index_->walk().blocksPerUnit()) * 64 * 31 / 8 + 2 * sizeof(std::uint64_t)),
       unitsPerRow_(layout.unitsPerRow),
       units_(static_cast<std::uint64_t>(layout.unitsPerRow) * static_cast<std::uint64_t>(layout.unitRows)),
       leadChunks_(0)
@@ -330,6 +336,17 @@ void JpegUnitIndexWalk::post(std::function<void()> job)
         here_.push_back(std::move(run));
 }
 
+JpegBits JpegUnitIndexWalk::readyBits(std::size_t from, std::size_t bound)
+{
+    unstuffing_->ready(from, bound + JpegBits::padding);
+    return JpegBits(index_->data_.span().first(bound + JpegBits::padding));
+}
+
+std::size_t JpegUnitIndexWalk::reachOf(std::size_t i) const
+{
+    return std::min(static_cast<std::size_t>(walks_[i].end / 8) + 1 + longestUnitBytes_, unstuffing_->size());
+}
+
 void JpegUnitIndexWalk::refuse(JpegBandRefusal why)
 {
     if (state_.load(std::memory_order_relaxed) != State::Walking)
@@ -341,8 +358,13 @@ void JpegUnitIndexWalk::refuse(JpegBandRefusal why)
 void JpegUnitIndexWalk::walkChunkJob(std::size_t i)
 {
     const bool stopped = stop_ && stop_->load(std::memory_order_relaxed);
-    if (!stopped)
-        walkChunk(index_->bits(), index_->walk(), walks_[i]);
+    if (!stopped) {
+        JpegChunkWalk& chunk = walks_[i];
+        // Room for the marks of a share of the units twice the chunk's, which few chunks outgrow.
+        const std::uint64_t bits = std::max<std::uint64_t>(index_->bits().size(), 1);
+        chunk.marks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(units_, 2 * units_ * (chunk.end - chunk.begin) / bits + 64)));
+        walkChunk(readyBits(static_cast<std::size_t>(chunk.begin / 8), reachOf(i)), index_->walk(), chunk);
+    }
     bool postRest = false;
     {
         const std::lock_guard lock(mutex_);
@@ -369,8 +391,18 @@ void JpegUnitIndexWalk::walkChunkJob(std::size_t i)
 void JpegUnitIndexWalk::walkOnJob(std::size_t i)
 {
     const bool stopped = stop_ && stop_->load(std::memory_order_relaxed);
-    if (!stopped)
-        walkOn(index_->bits(), index_->walk(), walks_, i);
+    if (!stopped) {
+        // As far as the chunk after it reaches, which it has walked, so is ready; further, a chunk
+        // at a time, when the walk on failed at the bound rather than at a code of the data.
+        JpegChunkWalk& chunk = walks_[i];
+        for (std::size_t later = i + 1; later < walks_.size(); ++later) {
+            const std::size_t bound = reachOf(later);
+            walkOn(readyBits(static_cast<std::size_t>(chunk.at / 8), bound), index_->walk(), walks_, i);
+            const std::uint64_t last = chunk.further.empty() ? chunk.at : chunk.further.back().bit;
+            if (chunk.syncChunk < walks_.size() || bound == unstuffing_->size() || last / 8 + 2 * longestUnitBytes_ < bound)
+                break;
+        }
+    }
     bool postRest = false;
     {
         const std::lock_guard lock(mutex_);

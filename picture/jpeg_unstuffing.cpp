@@ -16,6 +16,10 @@
 namespace vizorel {
 namespace {
 
+// A block of the file's bytes that is made ready at once: small enough for the walk's jobs to share
+// the copy finely, large enough that its state costs nothing beside it.
+constexpr std::size_t blockBytes = std::size_t{32} * 1024;
+
 // Copies [from, to) to `out` without the bytes an 0xFF leaves out, or only counts them when `out`
 // is null; `from` must not be such a byte. Returns the bytes kept.
 std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t to, std::uint8_t* out)
@@ -146,6 +150,59 @@ JpegUnstuffedBytes unstuffedEntropy(std::span<const std::uint8_t> file, std::siz
     });
     std::memset(out + places.back(), 0, JpegBits::padding);
     return bytes;
+}
+
+JpegUnstuffing::JpegUnstuffing(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, BandPool* pool,
+                               BandPriority priority)
+    : file_(file)
+{
+    const std::size_t blocks = std::max<std::size_t>((end - begin + blockBytes - 1) / blockBytes, 1);
+    const std::size_t pieces = std::min(static_cast<std::size_t>(pool ? pool->threadCount() : 1), blocks);
+    if (pieces <= 1) {
+        bytes_ = unstuffedEntropy(file, begin, end);
+        out_ = bytes_.data();
+        size_ = bytes_.size() - JpegBits::padding;
+        return;
+    }
+    cuts_ = unstuffingCuts(file, begin, end, blocks);
+    places_.assign(blocks + 1, 0);
+    PieceJobs jobs(*pool, priority);
+    jobs.run(pieces, [this, blocks, pieces](std::size_t i) {
+        for (std::size_t b = blocks * i / pieces; b < blocks * (i + 1) / pieces; ++b)
+            places_[b + 1] = unstuffPiece(file_.data(), cuts_[b], cuts_[b + 1], nullptr);
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        places_[b + 1] += places_[b];
+    size_ = places_.back();
+    bytes_ = JpegUnstuffedBytes(size_ + JpegBits::padding);
+    out_ = bytes_.data();
+    std::memset(out_ + size_, 0, JpegBits::padding);
+    states_ = std::make_unique<std::atomic<int>[]>(blocks);
+}
+
+void JpegUnstuffing::ready(std::size_t from, std::size_t to)
+{
+    to = std::min(to, size_);
+    if (!states_ || from >= to)
+        return;
+    const std::size_t blocks = cuts_.size() - 1;
+    auto b = static_cast<std::size_t>(std::upper_bound(places_.begin(), places_.end(), from) - places_.begin()) - 1;
+    for (; b < blocks && places_[b] < to; ++b) {
+        std::atomic<int>& state = states_[b];
+        int seen = state.load(std::memory_order_acquire);
+        if (seen == untouched && state.compare_exchange_strong(seen, copying, std::memory_order_acquire)) {
+            // Its stores stay within the block's own bytes: other blocks are copied beside it.
+            unstuffPiece(file_.data(), cuts_[b], cuts_[b + 1], out_ + places_[b]);
+            state.store(copied, std::memory_order_release);
+            state.notify_all();
+            continue;
+        }
+        // Whoever copies it does nothing else meanwhile: the wait is short and always ends.
+        while (seen != copied) {
+            state.wait(seen, std::memory_order_acquire);
+            seen = state.load(std::memory_order_acquire);
+        }
+    }
 }
 
 }  // namespace vizorel
