@@ -11,6 +11,9 @@ using Predictors = JpegUnitWalk::Predictors;
 
 // Below this a chunk's share of the walk costs less than its start.
 constexpr std::uint64_t leastChunkBits = std::uint64_t{256} * 1024 * 8;
+// A chunk is walked in steps of this, each made ready just before: the copy is spread out over the
+// walk, and its bytes are still in the cache when the walk reads them.
+constexpr std::uint64_t stepBits = std::uint64_t{64} * 1024 * 8;
 
 }  // namespace
 
@@ -56,7 +59,7 @@ void walkChunk(const JpegBits& bits, const JpegUnitWalk& walk, JpegChunkWalk& ch
 {
     std::uint64_t at = chunk.begin;
     Predictors dc{};
-    std::vector<Mark> marks = std::move(chunk.marks);  // the room its job reserved
+    std::vector<Mark> marks = std::move(chunk.marks);  // the room its job reserved, after the marks it keeps
     std::vector<std::uint64_t> failures;
     while (at < chunk.end) {
         const std::uint64_t start = at;
@@ -342,9 +345,9 @@ JpegBits JpegUnitIndexWalk::readyBits(std::size_t from, std::size_t bound)
     return JpegBits(index_->data_.span().first(bound + JpegBits::padding));
 }
 
-std::size_t JpegUnitIndexWalk::reachOf(std::size_t i) const
+std::size_t JpegUnitIndexWalk::reachOf(std::uint64_t end) const
 {
-    return std::min(static_cast<std::size_t>(walks_[i].end / 8) + 1 + longestUnitBytes_, unstuffing_->size());
+    return std::min(static_cast<std::size_t>(end / 8) + 1 + longestUnitBytes_, unstuffing_->size());
 }
 
 void JpegUnitIndexWalk::refuse(JpegBandRefusal why)
@@ -358,17 +361,11 @@ void JpegUnitIndexWalk::refuse(JpegBandRefusal why)
 void JpegUnitIndexWalk::walkChunkJob(std::size_t i)
 {
     const bool stopped = stop_ && stop_->load(std::memory_order_relaxed);
-    if (!stopped) {
-        JpegChunkWalk& chunk = walks_[i];
-        // Room for the marks of a share of the units twice the chunk's, which few chunks outgrow.
-        const std::uint64_t bits = std::max<std::uint64_t>(index_->bits().size(), 1);
-        chunk.marks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(units_, 2 * units_ * (chunk.end - chunk.begin) / bits + 64)));
-        walkChunk(readyBits(static_cast<std::size_t>(chunk.begin / 8), reachOf(i)), index_->walk(), chunk);
-    }
+    const bool walked = !stopped && walkChunkInSteps(walks_[i]);
     bool postRest = false;
     {
         const std::lock_guard lock(mutex_);
-        if (stopped && state_.load(std::memory_order_relaxed) == State::Walking)
+        if (!walked && state_.load(std::memory_order_relaxed) == State::Walking)
             state_.store(State::Stopped, std::memory_order_release);
         if (state_.load(std::memory_order_relaxed) == State::Walking) {
             // A chunk's walk on needs the chunk after it walked.
@@ -388,16 +385,47 @@ void JpegUnitIndexWalk::walkChunkJob(std::size_t i)
     afterStep(postRest);
 }
 
+bool JpegUnitIndexWalk::walkChunkInSteps(JpegChunkWalk& chunk)
+{
+    JpegChunkWalk step;
+    // Room for the marks of a share of the units twice the chunk's, which few chunks outgrow.
+    const std::uint64_t bits = std::max<std::uint64_t>(index_->bits().size(), 1);
+    step.marks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(units_, 2 * units_ * (chunk.end - chunk.begin) / bits + 64)));
+    std::vector<std::uint64_t> failures;
+    Predictors dc{};
+    step.begin = chunk.begin;
+    do {
+        if (step.begin != chunk.begin && stop_ && stop_->load(std::memory_order_relaxed))
+            return false;
+        step.end = std::min(chunk.end, step.begin + stepBits);
+        const std::size_t first = step.marks.size();
+        walkChunk(readyBits(static_cast<std::size_t>(step.begin / 8), reachOf(step.end)), index_->walk(), step);
+        // Each step's walk sums the differences from zero.
+        for (std::size_t m = first; m < step.marks.size(); ++m)
+            step.marks[m].dc = plus(step.marks[m].dc, dc, {});
+        dc = plus(step.dc, dc, {});
+        failures.insert(failures.end(), step.failures.begin(), step.failures.end());
+        step.begin = step.at;
+    } while (step.begin < chunk.end);
+    chunk.at = step.at;
+    chunk.dc = dc;
+    chunk.marks = std::move(step.marks);
+    chunk.failures = std::move(failures);
+    chunk.walked.store(true, std::memory_order_release);
+    return true;
+}
+
 void JpegUnitIndexWalk::walkOnJob(std::size_t i)
 {
     const bool stopped = stop_ && stop_->load(std::memory_order_relaxed);
     if (!stopped) {
-        // As far as the chunk after it reaches, which it has walked, so is ready; further, a chunk
-        // at a time, when the walk on failed at the bound rather than at a code of the data.
+        // As far as the chunk after it reaches, which it has walked, so is ready; twice as far
+        // each time the walk on failed at the bound rather than at a code of the data, so that
+        // walking it again stays within twice its length.
         JpegChunkWalk& chunk = walks_[i];
-        for (std::size_t later = i + 1; later < walks_.size(); ++later) {
-            const std::size_t bound = reachOf(later);
-            walkOn(readyBits(static_cast<std::size_t>(chunk.at / 8), bound), index_->walk(), walks_, i);
+        const auto from = static_cast<std::size_t>(chunk.at / 8);
+        for (std::size_t bound = reachOf(walks_[i + 1].end);; bound = std::min(bound + (bound - from), unstuffing_->size())) {
+            walkOn(readyBits(from, bound), index_->walk(), walks_, i);
             const std::uint64_t last = chunk.further.empty() ? chunk.at : chunk.further.back().bit;
             if (chunk.syncChunk < walks_.size() || bound == unstuffing_->size() || last / 8 + 2 * longestUnitBytes_ < bound)
                 break;
@@ -445,9 +473,12 @@ bool JpegUnitIndexWalk::numberChunk(JpegChunkWalk& chunk, std::size_t end)
     const Mark& base = chunk.mark(first_);
     auto known = static_cast<std::size_t>(rowsKnown_.load(std::memory_order_relaxed));
     const std::size_t before = known;
-    for (; next_ < end && unit_ + (next_ - first_) < units_; ++next_) {
-        if ((unit_ + (next_ - first_)) % static_cast<std::uint64_t>(unitsPerRow_) != 0)
-            continue;
+    // Only the marks that begin a row: from the first of them on, a row's units apart.
+    const auto perRow = static_cast<std::uint64_t>(unitsPerRow_);
+    const std::uint64_t unit = unit_ + (next_ - first_);
+    if (unit % perRow != 0)
+        next_ += static_cast<std::size_t>(perRow - unit % perRow);
+    for (; next_ < end && unit_ + (next_ - first_) < units_; next_ += static_cast<std::size_t>(perRow)) {
         const Mark& mark = chunk.mark(next_);
         JpegUnitIndex::Row& row = index.rows_[known];
         row.bit = mark.bit;

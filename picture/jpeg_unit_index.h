@@ -120,8 +120,10 @@ private:
     // The bits up to byte `bound`, ready from byte `from` on: a walk that would read past the
     // bound fails there instead.
     JpegBits readyBits(std::size_t from, std::size_t bound);
-    // The bytes a walk of chunk `i` may read: every unit it begins ends before this bound.
-    std::size_t reachOf(std::size_t i) const;
+    // The bytes a walk up to bit `end` may read: every unit it begins ends before this bound.
+    std::size_t reachOf(std::uint64_t end) const;
+    // False when stopped on the way.
+    bool walkChunkInSteps(JpegChunkWalk& chunk);
     void walkChunkJob(std::size_t i);
     void walkOnJob(std::size_t i);
     // Under the lock: numbers the rows the chunks that met allow; false to refuse.

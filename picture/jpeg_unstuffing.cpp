@@ -16,10 +16,6 @@
 namespace vizorel {
 namespace {
 
-// A block of the file's bytes that is made ready at once: small enough for the walk's jobs to share
-// the copy finely, large enough that its state costs nothing beside it.
-constexpr std::size_t blockBytes = std::size_t{32} * 1024;
-
 // Copies [from, to) to `out` without the bytes an 0xFF leaves out, or only counts them when `out`
 // is null; `from` must not be such a byte. Returns the bytes kept.
 std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t to, std::uint8_t* out)
@@ -50,6 +46,54 @@ std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t
         at = found ? stop + 1 : to;  // past the stuffed zero
     }
     return kept;
+}
+
+#if defined(__x86_64__)
+// Bit k set where byte k of the 64 is 0xFF.
+std::uint64_t fullBytes(const std::uint8_t* bytes)
+{
+    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, full)))} << (16 * i);
+    }
+    return mask;
+}
+#endif
+
+// The bytes unstuffPiece keeps of [from, to), counted without a branch on each 0xFF: where no two
+// 0xFF bytes stand side by side, each leaves out the byte after it.
+std::size_t countKept(const std::uint8_t* file, std::size_t from, std::size_t to)
+{
+    std::size_t leftOut = 0;
+    bool skip = false;  // the byte at `at` follows a kept 0xFF
+    std::size_t at = from;
+    const auto oneByOne = [&](std::size_t stop) {
+        for (; at < stop; ++at) {
+            if (skip) {
+                skip = false;
+                ++leftOut;
+            } else {
+                skip = file[at] == 0xFF;
+            }
+        }
+    };
+#if defined(__x86_64__)
+    while (to - at >= 64) {
+        const std::uint64_t full = fullBytes(file + at);
+        const std::uint64_t after = full << 1 | (skip ? 1 : 0);
+        if ((full & after) != 0) {
+            oneByOne(at + 64);
+            continue;
+        }
+        leftOut += static_cast<std::size_t>(std::popcount(after));
+        skip = (full >> 63) != 0;
+        at += 64;
+    }
+#endif
+    oneByOne(to);
+    return to - from - leftOut;
 }
 
 // Runs `job(i)` for each piece on the pool and returns once all have ended, also when a post fails.
@@ -169,7 +213,7 @@ JpegUnstuffing::JpegUnstuffing(std::span<const std::uint8_t> file, std::size_t b
     PieceJobs jobs(*pool, priority);
     jobs.run(pieces, [this, blocks, pieces](std::size_t i) {
         for (std::size_t b = blocks * i / pieces; b < blocks * (i + 1) / pieces; ++b)
-            places_[b + 1] = unstuffPiece(file_.data(), cuts_[b], cuts_[b + 1], nullptr);
+            places_[b + 1] = countKept(file_.data(), cuts_[b], cuts_[b + 1]);
     });
     for (std::size_t b = 0; b < blocks; ++b)
         places_[b + 1] += places_[b];
