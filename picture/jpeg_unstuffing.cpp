@@ -60,6 +60,16 @@ std::uint64_t fullBytes(const std::uint8_t* bytes)
     }
     return mask;
 }
+
+// std::popcount without the processor's instruction, which the build may not assume, and without
+// the call the compiler makes for it then.
+std::uint64_t bitCount(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555U;
+    x = (x & 0x3333333333333333U) + ((x >> 2) & 0x3333333333333333U);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+    return (x * 0x0101010101010101U) >> 56;
+}
 #endif
 
 // The bytes unstuffPiece keeps of [from, to), counted without a branch on each 0xFF: where no two
@@ -87,7 +97,7 @@ std::size_t countKept(const std::uint8_t* file, std::size_t from, std::size_t to
             oneByOne(at + 64);
             continue;
         }
-        leftOut += static_cast<std::size_t>(std::popcount(after));
+        leftOut += static_cast<std::size_t>(bitCount(after));
         skip = (full >> 63) != 0;
         at += 64;
     }
