@@ -54,7 +54,7 @@ std::uint64_t fullBytes(const std::uint8_t* bytes)
 {
     const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
     std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
         mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, full)))} << (16 * i);
     }
