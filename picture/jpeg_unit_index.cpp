@@ -424,11 +424,14 @@ void JpegUnitIndexWalk::walkOnJob(std::size_t i)
         // walking it again stays within twice its length.
         JpegChunkWalk& chunk = walks_[i];
         const auto from = static_cast<std::size_t>(chunk.at / 8);
-        for (std::size_t bound = reachOf(walks_[i + 1].end);; bound = std::min(bound + (bound - from), unstuffing_->size())) {
+        std::size_t bound = reachOf(walks_[i + 1].end);
+        for (;;) {
             walkOn(readyBits(from, bound), index_->walk(), walks_, i);
+            // The unit it failed at begins at most a unit after its last mark.
             const std::uint64_t last = chunk.further.empty() ? chunk.at : chunk.further.back().bit;
             if (chunk.syncChunk < walks_.size() || bound == unstuffing_->size() || last / 8 + 2 * longestUnitBytes_ < bound)
                 break;
+            bound = std::min(bound + std::max(bound - std::min(bound, from), longestUnitBytes_), unstuffing_->size());
         }
     }
     bool postRest = false;
