@@ -210,6 +210,7 @@ JpegUnstuffing::JpegUnstuffing(std::span<const std::uint8_t> file, std::size_t b
                                BandPriority priority)
     : file_(file)
 {
+    const std::size_t blockBytes = blockBytesFor(end - begin);
     const std::size_t blocks = std::max<std::size_t>((end - begin + blockBytes - 1) / blockBytes, 1);
     const std::size_t pieces = std::min(static_cast<std::size_t>(pool ? pool->threadCount() : 1), blocks);
     if (pieces <= 1) {

@@ -49,9 +49,11 @@ JpegUnstuffedBytes unstuffedEntropy(std::span<const std::uint8_t> file, std::siz
 // known. Without a pool of two threads or more, copied whole at once here.
 class JpegUnstuffing {
 public:
-    // The file's bytes made ready at once: small enough for the walk's jobs to share the copy
-    // finely, large enough that a block's state costs nothing beside its copy.
-    static constexpr std::size_t blockBytes = std::size_t{32} * 1024;
+    // The file's bytes made ready at once for `size` of them: small enough for the walk's jobs to
+    // share the copy finely, large enough that a block's state costs nothing beside its copy.
+    // A small file still has a few dozen, so that its walks and the fuzz targets make them ready
+    // apart as a photo's walks do.
+    static std::size_t blockBytesFor(std::size_t size) { return std::clamp<std::size_t>(size / 64, 256, std::size_t{32} * 1024); }
 
     JpegUnstuffing(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, BandPool* pool = nullptr,
                    BandPriority priority = BandPriority::Shown);

@@ -204,7 +204,7 @@ TEST(JpegUnitIndexWalk, ChunksMakeTheirOwnBytesReadyAndWalksOnTheBytesTheyPass)
     const Bytes bytes = restartJpeg(1200, 900, 2, 2, 0);
     const JpegEntropyLayout layout = *scanJpegEntropy(bytes).layout;
     const JpegEntropyLayout::Interval data = layout.intervals.front();
-    ASSERT_GT(data.end - data.begin, 8 * JpegUnstuffing::blockBytes) << "too few blocks to make ready apart";
+    ASSERT_GT(data.end - data.begin, 8 * JpegUnstuffing::blockBytesFor(data.end - data.begin)) << "too few blocks to make ready apart";
     const auto whole = indexOf(bytes, nullptr, 1);
     ASSERT_TRUE(whole);
     BandPool counting(8);

@@ -224,11 +224,14 @@ TEST(JpegUnstuffing, ReadyBlockByBlockFromSeveralThreadsTheSameBytesAsAtOnce)
                                  file[at] = 0xFF;
                      },
                      true});
-    constexpr std::size_t block = JpegUnstuffing::blockBytes;
+    constexpr std::size_t most = std::size_t{32} * 1024;
+    ASSERT_EQ(JpegUnstuffing::blockBytesFor(100 * most), most);
     for (const int threads : {1, 2, 8}) {
         BandPool pool(threads);
-        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, block, block + 1, 3 * block + 17, 9 * block})
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{4099},
+                                       3 * most + 17, 64 * most + 1})
             for (const Data& data : cases) {
+                const std::size_t block = JpegUnstuffing::blockBytesFor(size);
                 const std::size_t blocks = std::max<std::size_t>((size + block - 1) / block, 1);
                 std::vector<std::uint8_t> file = fileOf(size, blocks, static_cast<unsigned>(size), [&data, size](auto& f, std::size_t edge) {
                     if (!data.everywhere)
