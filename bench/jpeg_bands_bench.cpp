@@ -395,6 +395,26 @@ void unstuffing(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(data.end - data.begin) / 1e6;
 }
 
+// What the unit index does before its walk with the photo without markers: the stuffed zeros
+// counted on `threads` threads (1: copied whole here), the buffer made; the chunks' jobs copy
+// their parts as they walk them. With the CPU time of the process as cpu_ms.
+void unstuffingCount(benchmark::State& state)
+{
+    const Photo photo = photo24mp(false);
+    const std::vector<std::uint8_t> file = fileBytes(photo.path);
+    const JpegEntropyLayout::Interval data = layoutOf(file).intervals.front();
+    const int threads = static_cast<int>(state.range(0));
+    BandPool pool(threads);
+    CpuClock cpu;
+    for (auto _ : state) {
+        cpu.start();
+        JpegUnstuffing unstuffing(file, data.begin, data.end, &pool);
+        cpu.stop();
+        benchmark::DoNotOptimize(unstuffing.size());
+    }
+    cpu.report(state);
+}
+
 BENCHMARK(referenceBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecode)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeCut)->ArgNames({"threads", "bands"})->ArgsProduct({{1, 8}, {1, 8, 16, 32}})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -423,6 +443,7 @@ BENCHMARK(unitWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandStreams)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bandDecodeNoMarkers)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(unstuffing)->ArgNames({"threads", "fresh"})->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(unstuffingCount)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the median of each run's CPU counter beside its wall time, and prints the ratios.
 class BandReporter : public MedianReporter {

@@ -11,6 +11,9 @@ using Predictors = JpegUnitWalk::Predictors;
 
 // Below this a chunk's share of the walk costs less than its start.
 constexpr std::uint64_t leastChunkBits = std::uint64_t{256} * 1024 * 8;
+// A chunk is walked in steps of this, each made ready just before: the copy is spread out over the
+// walk, and its bytes are still in the cache when the walk reads them.
+constexpr std::uint64_t stepBits = std::uint64_t{64} * 1024 * 8;
 
 }  // namespace
 
@@ -56,7 +59,7 @@ void walkChunk(const JpegBits& bits, const JpegUnitWalk& walk, JpegChunkWalk& ch
 {
     std::uint64_t at = chunk.begin;
     Predictors dc{};
-    std::vector<Mark> marks;
+    std::vector<Mark> marks = std::move(chunk.marks);  // the room its job reserved, after the marks it keeps
     std::vector<std::uint64_t> failures;
     while (at < chunk.end) {
         const std::uint64_t start = at;
@@ -231,14 +234,20 @@ std::unique_ptr<JpegUnitIndexWalk> JpegUnitIndexWalk::make(std::span<const std::
     if (!walk)
         return refuse(Refusal::HuffmanTable);
     const JpegEntropyLayout::Interval data = layout.intervals.front();
-    JpegUnitIndex index(unstuffedEntropy(file, data.begin, data.end, pool, priority), std::move(*walk), layout.unitRows);
+    auto unstuffing = std::make_unique<JpegUnstuffing>(file, data.begin, data.end, pool, priority);
+    JpegUnitIndex index(unstuffing->takeBytes(), std::move(*walk), layout.unitRows);
     if (refusal)
         *refusal = Refusal::None;
-    return std::make_unique<JpegUnitIndexWalk>(Key{}, std::move(index), layout, chunks, leadRows);
+    return std::make_unique<JpegUnitIndexWalk>(Key{}, std::move(index), std::move(unstuffing), layout, chunks, leadRows);
 }
 
-JpegUnitIndexWalk::JpegUnitIndexWalk(Key, JpegUnitIndex index, const JpegEntropyLayout& layout, int chunks, int leadRows)
+JpegUnitIndexWalk::JpegUnitIndexWalk(Key, JpegUnitIndex index, std::unique_ptr<JpegUnstuffing> unstuffing,
+                                     const JpegEntropyLayout& layout, int chunks, int leadRows)
     : index_(std::make_shared<JpegUnitIndex>(std::move(index))),
+      unstuffing_(std::move(unstuffing)),
+      // Each block a DC code and at most 63 AC codes, each of at most 16 bits and 15 extra bits;
+      // and the word a read fills ahead.
+      longestUnitBytes_(static_cast<std::size_t>(index_->walk().blocksPerUnit()) * 64 * 31 / 8 + 2 * sizeof(std::uint64_t)),
       unitsPerRow_(layout.unitsPerRow),
       units_(static_cast<std::uint64_t>(layout.unitsPerRow) * static_cast<std::uint64_t>(layout.unitRows)),
       leadChunks_(0)
@@ -330,6 +339,17 @@ void JpegUnitIndexWalk::post(std::function<void()> job)
         here_.push_back(std::move(run));
 }
 
+JpegBits JpegUnitIndexWalk::readyBits(std::size_t from, std::size_t bound)
+{
+    unstuffing_->ready(from, bound + JpegBits::padding);
+    return JpegBits(index_->data_.span().first(bound + JpegBits::padding));
+}
+
+std::size_t JpegUnitIndexWalk::reachOf(std::uint64_t end) const
+{
+    return std::min(static_cast<std::size_t>(end / 8) + 1 + longestUnitBytes_, unstuffing_->size());
+}
+
 void JpegUnitIndexWalk::refuse(JpegBandRefusal why)
 {
     if (state_.load(std::memory_order_relaxed) != State::Walking)
@@ -341,12 +361,11 @@ void JpegUnitIndexWalk::refuse(JpegBandRefusal why)
 void JpegUnitIndexWalk::walkChunkJob(std::size_t i)
 {
     const bool stopped = stop_ && stop_->load(std::memory_order_relaxed);
-    if (!stopped)
-        walkChunk(index_->bits(), index_->walk(), walks_[i]);
+    const bool walked = !stopped && walkChunkInSteps(walks_[i]);
     bool postRest = false;
     {
         const std::lock_guard lock(mutex_);
-        if (stopped && state_.load(std::memory_order_relaxed) == State::Walking)
+        if (!walked && state_.load(std::memory_order_relaxed) == State::Walking)
             state_.store(State::Stopped, std::memory_order_release);
         if (state_.load(std::memory_order_relaxed) == State::Walking) {
             // A chunk's walk on needs the chunk after it walked.
@@ -366,11 +385,55 @@ void JpegUnitIndexWalk::walkChunkJob(std::size_t i)
     afterStep(postRest);
 }
 
+bool JpegUnitIndexWalk::walkChunkInSteps(JpegChunkWalk& chunk)
+{
+    JpegChunkWalk step;
+    // Room for the marks of a share of the units twice the chunk's, which few chunks outgrow.
+    const std::uint64_t bits = std::max<std::uint64_t>(index_->bits().size(), 1);
+    step.marks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(units_, 2 * units_ * (chunk.end - chunk.begin) / bits + 64)));
+    std::vector<std::uint64_t> failures;
+    Predictors dc{};
+    step.begin = chunk.begin;
+    do {
+        if (step.begin != chunk.begin && stop_ && stop_->load(std::memory_order_relaxed))
+            return false;
+        step.end = std::min(chunk.end, step.begin + stepBits);
+        const std::size_t first = step.marks.size();
+        walkChunk(readyBits(static_cast<std::size_t>(step.begin / 8), reachOf(step.end)), index_->walk(), step);
+        // Each step's walk sums the differences from zero.
+        for (std::size_t m = first; m < step.marks.size(); ++m)
+            step.marks[m].dc = plus(step.marks[m].dc, dc, {});
+        dc = plus(step.dc, dc, {});
+        failures.insert(failures.end(), step.failures.begin(), step.failures.end());
+        step.begin = step.at;
+    } while (step.begin < chunk.end);
+    chunk.at = step.at;
+    chunk.dc = dc;
+    chunk.marks = std::move(step.marks);
+    chunk.failures = std::move(failures);
+    chunk.walked.store(true, std::memory_order_release);
+    return true;
+}
+
 void JpegUnitIndexWalk::walkOnJob(std::size_t i)
 {
     const bool stopped = stop_ && stop_->load(std::memory_order_relaxed);
-    if (!stopped)
-        walkOn(index_->bits(), index_->walk(), walks_, i);
+    if (!stopped) {
+        // As far as the chunk after it reaches, which it has walked, so is ready; twice as far
+        // each time the walk on failed at the bound rather than at a code of the data, so that
+        // walking it again stays within twice its length.
+        JpegChunkWalk& chunk = walks_[i];
+        const auto from = static_cast<std::size_t>(chunk.at / 8);
+        std::size_t bound = reachOf(walks_[i + 1].end);
+        for (;;) {
+            walkOn(readyBits(from, bound), index_->walk(), walks_, i);
+            // The unit it failed at begins at most a unit after its last mark.
+            const std::uint64_t last = chunk.further.empty() ? chunk.at : chunk.further.back().bit;
+            if (chunk.syncChunk < walks_.size() || bound == unstuffing_->size() || last / 8 + 2 * longestUnitBytes_ < bound)
+                break;
+            bound = std::min(bound + std::max(bound - std::min(bound, from), longestUnitBytes_), unstuffing_->size());
+        }
+    }
     bool postRest = false;
     {
         const std::lock_guard lock(mutex_);
@@ -413,9 +476,12 @@ bool JpegUnitIndexWalk::numberChunk(JpegChunkWalk& chunk, std::size_t end)
     const Mark& base = chunk.mark(first_);
     auto known = static_cast<std::size_t>(rowsKnown_.load(std::memory_order_relaxed));
     const std::size_t before = known;
-    for (; next_ < end && unit_ + (next_ - first_) < units_; ++next_) {
-        if ((unit_ + (next_ - first_)) % static_cast<std::uint64_t>(unitsPerRow_) != 0)
-            continue;
+    // Only the marks that begin a row: from the first of them on, a row's units apart.
+    const auto perRow = static_cast<std::uint64_t>(unitsPerRow_);
+    const std::uint64_t unit = unit_ + (next_ - first_);
+    if (unit % perRow != 0)
+        next_ += static_cast<std::size_t>(perRow - unit % perRow);
+    for (; next_ < end && unit_ + (next_ - first_) < units_; next_ += static_cast<std::size_t>(perRow)) {
         const Mark& mark = chunk.mark(next_);
         JpegUnitIndex::Row& row = index.rows_[known];
         row.bit = mark.bit;

@@ -82,7 +82,8 @@ public:
 
     // Nothing, with the reason, when the layout cannot be indexed (restart markers, a table
     // libjpeg refuses). `leadRows` of 0 walks every chunk in one go. With a pool, the bits are
-    // made ready on its threads at `priority` while this one, which must not be one of them, waits.
+    // counted on its threads at `priority` while this one, which must not be one of them, waits,
+    // and each chunk's job makes its own part of them ready before it walks it.
     static std::unique_ptr<JpegUnitIndexWalk> make(std::span<const std::uint8_t> file, const JpegEntropyLayout& layout,
                                                    int chunks, int leadRows = 0, JpegBandRefusal* refusal = nullptr,
                                                    BandPool* pool = nullptr, BandPriority priority = BandPriority::Shown);
@@ -111,10 +112,18 @@ private:
     struct Key {};
 
 public:
-    JpegUnitIndexWalk(Key, JpegUnitIndex index, const JpegEntropyLayout& layout, int chunks, int leadRows);
+    JpegUnitIndexWalk(Key, JpegUnitIndex index, std::unique_ptr<JpegUnstuffing> unstuffing, const JpegEntropyLayout& layout,
+                      int chunks, int leadRows);
 
 private:
     void post(std::function<void()> job);
+    // The bits up to byte `bound`, ready from byte `from` on: a walk that would read past the
+    // bound fails there instead.
+    JpegBits readyBits(std::size_t from, std::size_t bound);
+    // The bytes a walk up to bit `end` may read: every unit it begins ends before this bound.
+    std::size_t reachOf(std::uint64_t end) const;
+    // False when stopped on the way.
+    bool walkChunkInSteps(JpegChunkWalk& chunk);
     void walkChunkJob(std::size_t i);
     void walkOnJob(std::size_t i);
     // Under the lock: numbers the rows the chunks that met allow; false to refuse.
@@ -127,6 +136,8 @@ private:
     void afterStep(bool postRest);
 
     std::shared_ptr<JpegUnitIndex> index_;
+    std::unique_ptr<JpegUnstuffing> unstuffing_;  // fills the index's bits
+    std::size_t longestUnitBytes_;
     std::int64_t unitsPerRow_;
     std::uint64_t units_;
     std::vector<JpegChunkWalk> walks_;

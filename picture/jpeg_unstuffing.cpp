@@ -48,6 +48,64 @@ std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t
     return kept;
 }
 
+#if defined(__x86_64__)
+// Bit k set where byte k of the 64 is 0xFF.
+std::uint64_t fullBytes(const std::uint8_t* bytes)
+{
+    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, full)))} << (16 * i);
+    }
+    return mask;
+}
+
+// std::popcount without the processor's instruction, which the build may not assume, and without
+// the call the compiler makes for it then.
+std::uint64_t bitCount(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555U;
+    x = (x & 0x3333333333333333U) + ((x >> 2) & 0x3333333333333333U);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+    return (x * 0x0101010101010101U) >> 56;
+}
+#endif
+
+// The bytes unstuffPiece keeps of [from, to), counted without a branch on each 0xFF: where no two
+// 0xFF bytes stand side by side, each leaves out the byte after it.
+std::size_t countKept(const std::uint8_t* file, std::size_t from, std::size_t to)
+{
+    std::size_t leftOut = 0;
+    bool skip = false;  // the byte at `at` follows a kept 0xFF
+    std::size_t at = from;
+    const auto oneByOne = [&](std::size_t stop) {
+        for (; at < stop; ++at) {
+            if (skip) {
+                skip = false;
+                ++leftOut;
+            } else {
+                skip = file[at] == 0xFF;
+            }
+        }
+    };
+#if defined(__x86_64__)
+    while (to - at >= 64) {
+        const std::uint64_t full = fullBytes(file + at);
+        const std::uint64_t after = full << 1 | (skip ? 1 : 0);
+        if ((full & after) != 0) {
+            oneByOne(at + 64);
+            continue;
+        }
+        leftOut += static_cast<std::size_t>(bitCount(after));
+        skip = (full >> 63) != 0;
+        at += 64;
+    }
+#endif
+    oneByOne(to);
+    return to - from - leftOut;
+}
+
 // Runs `job(i)` for each piece on the pool and returns once all have ended, also when a post fails.
 class PieceJobs {
 public:
@@ -146,6 +204,60 @@ JpegUnstuffedBytes unstuffedEntropy(std::span<const std::uint8_t> file, std::siz
     });
     std::memset(out + places.back(), 0, JpegBits::padding);
     return bytes;
+}
+
+JpegUnstuffing::JpegUnstuffing(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, BandPool* pool,
+                               BandPriority priority)
+    : file_(file)
+{
+    const std::size_t blockBytes = blockBytesFor(end - begin);
+    const std::size_t blocks = std::max<std::size_t>((end - begin + blockBytes - 1) / blockBytes, 1);
+    const std::size_t pieces = std::min(static_cast<std::size_t>(pool ? pool->threadCount() : 1), blocks);
+    if (pieces <= 1) {
+        bytes_ = unstuffedEntropy(file, begin, end);
+        out_ = bytes_.data();
+        size_ = bytes_.size() - JpegBits::padding;
+        return;
+    }
+    cuts_ = unstuffingCuts(file, begin, end, blocks);
+    places_.assign(blocks + 1, 0);
+    PieceJobs jobs(*pool, priority);
+    jobs.run(pieces, [this, blocks, pieces](std::size_t i) {
+        for (std::size_t b = blocks * i / pieces; b < blocks * (i + 1) / pieces; ++b)
+            places_[b + 1] = countKept(file_.data(), cuts_[b], cuts_[b + 1]);
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        places_[b + 1] += places_[b];
+    size_ = places_.back();
+    bytes_ = JpegUnstuffedBytes(size_ + JpegBits::padding);
+    out_ = bytes_.data();
+    std::memset(out_ + size_, 0, JpegBits::padding);
+    states_ = std::make_unique<std::atomic<int>[]>(blocks);
+}
+
+void JpegUnstuffing::ready(std::size_t from, std::size_t to)
+{
+    to = std::min(to, size_);
+    if (!states_ || from >= to)
+        return;
+    const std::size_t blocks = cuts_.size() - 1;
+    auto b = static_cast<std::size_t>(std::upper_bound(places_.begin(), places_.end(), from) - places_.begin()) - 1;
+    for (; b < blocks && places_[b] < to; ++b) {
+        std::atomic<int>& state = states_[b];
+        int seen = state.load(std::memory_order_acquire);
+        if (seen == untouched && state.compare_exchange_strong(seen, copying, std::memory_order_acquire)) {
+            // Its stores stay within the block's own bytes: other blocks are copied beside it.
+            unstuffPiece(file_.data(), cuts_[b], cuts_[b + 1], out_ + places_[b]);
+            state.store(copied, std::memory_order_release);
+            state.notify_all();
+            continue;
+        }
+        // Whoever copies it does nothing else meanwhile: the wait is short and always ends.
+        while (seen != copied) {
+            state.wait(seen, std::memory_order_acquire);
+            seen = state.load(std::memory_order_acquire);
+        }
+    }
 }
 
 }  // namespace vizorel

@@ -185,6 +185,71 @@ TEST(JpegUnitIndexWalk, AStopEndsTheWalkAtItsNextJob)
     }
 }
 
+void expectSameRows(const JpegUnitIndex& index, const JpegUnitIndex& whole, int rows)
+{
+    for (std::size_t row = 0; row < static_cast<std::size_t>(rows); ++row) {
+        EXPECT_EQ(index.rows()[row].bit, whole.rows()[row].bit) << "row " << row;
+        EXPECT_EQ(index.rows()[row].dc, whole.rows()[row].dc) << "row " << row;
+        EXPECT_EQ(index.rows()[row].cuttable, whole.rows()[row].cuttable) << "row " << row;
+    }
+}
+
+// Its bytes counted on the pool and made ready by the chunks' jobs, in data of many blocks: chunks
+// of a few hundred bits, whose walks on pass whole chunks, with the rest of the chunks after the
+// lead not handed out while the lead's walks on read into them, and chunks of a few blocks walked
+// in steps. The same index as one walk, with the jobs run here in the order posted and on pools of
+// 1, 2 and 8 threads.
+TEST(JpegUnitIndexWalk, ChunksMakeTheirOwnBytesReadyAndWalksOnTheBytesTheyPass)
+{
+    const Bytes bytes = restartJpeg(1200, 900, 2, 2, 0);
+    const JpegEntropyLayout layout = *scanJpegEntropy(bytes).layout;
+    const JpegEntropyLayout::Interval data = layout.intervals.front();
+    ASSERT_GT(data.end - data.begin, 8 * JpegUnstuffing::blockBytesFor(data.end - data.begin)) << "too few blocks to make ready apart";
+    const auto whole = indexOf(bytes, nullptr, 1);
+    ASSERT_TRUE(whole);
+    BandPool counting(8);
+    for (const int threads : {1, 2, 8}) {
+        BandPool pool(threads);
+        for (const bool onPool : {false, true})
+            for (const int chunks : {3, 8, 600})
+                for (const int leadRows : {0, 5, layout.unitRows / 2}) {
+                    SCOPED_TRACE(testing::Message() << (onPool ? "on a pool of " : "here, counted on a pool of ") << threads << ", "
+                                                    << chunks << " chunks, lead of " << leadRows);
+                    const std::unique_ptr<JpegUnitIndexWalk> walk =
+                        JpegUnitIndexWalk::make(bytes, layout, chunks, leadRows, nullptr, onPool ? &pool : &counting);
+                    ASSERT_TRUE(walk);
+                    walk->start(onPool ? &pool : nullptr, BandPriority::Shown, nullptr, {});
+                    walk->waitForEnd();
+                    ASSERT_EQ(walk->state(), JpegUnitIndexWalk::State::Complete);
+                    expectSameRows(*walk->index(), *whole, layout.unitRows);
+                    EXPECT_EQ(walk->index()->endBit(), whole->endBit());
+                }
+    }
+}
+
+// Stopped while its chunks are walked on the pool, some in the middle of their steps: the walk
+// ends, and the rows it knew are the rows of the whole index.
+TEST(JpegUnitIndexWalk, AStoppedWalkOnThePoolKeepsTheRowsItKnew)
+{
+    const Bytes bytes = restartJpeg(1200, 900, 2, 2, 0);
+    const JpegEntropyLayout layout = *scanJpegEntropy(bytes).layout;
+    const auto whole = indexOf(bytes, nullptr, 1);
+    ASSERT_TRUE(whole);
+    for (const int threads : {2, 8})
+        for (const int leadRows : {0, layout.unitRows / 3}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, lead of " << leadRows);
+            BandPool pool(threads);
+            const std::unique_ptr<JpegUnitIndexWalk> walk = JpegUnitIndexWalk::make(bytes, layout, 2, leadRows, nullptr, &pool);
+            ASSERT_TRUE(walk);
+            std::atomic<bool> stop{false};
+            walk->start(&pool, BandPriority::Shown, &stop, [&stop] { stop = true; });
+            walk->waitForEnd();
+            EXPECT_EQ(walk->state(), JpegUnitIndexWalk::State::Stopped);
+            EXPECT_LT(walk->rowsKnown(), layout.unitRows);
+            expectSameRows(*walk->index(), *whole, walk->rowsKnown());
+        }
+}
+
 Bytes withData(Bytes bytes, const std::function<void(Bytes&, std::size_t begin, std::size_t end)>& change)
 {
     const JpegEntropyLayout::Interval data = scanJpegEntropy(bytes).layout->intervals.front();

@@ -2,6 +2,7 @@
 // byte-by-byte form written here: data with 0xFF00 pairs at and around every piece's edge and
 // every place of the sixteen-byte reads, none, nothing but pairs, and runs of 0xFF bytes a
 // damaged file may hold, of sizes from nothing to a few pieces, on pools of 1, 2, 3 and 8 threads.
+// And the same made ready a block at a time by several threads at once.
 
 #include "picture/band_pool.h"
 #include "picture/jpeg_huffman_walk.h"
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vizorel::test {
@@ -182,6 +185,82 @@ TEST(JpegUnstuffing, PiecesBeginAtKeptBytes)
                 }
             }
         }
+}
+
+// Counted on the pool, then made ready block by block by four threads at once, each over its own
+// ranges in its own order, overlapping the others': the bytes of a copy at once, with 0xFF00
+// pairs at and around every block's edge, runs of 0xFF bytes across the edges and anywhere.
+TEST(JpegUnstuffing, ReadyBlockByBlockFromSeveralThreadsTheSameBytesAsAtOnce)
+{
+    std::vector<Data> cases{{"no stuffed zero", [](auto&, std::size_t, std::size_t) {}}};
+    for (const int offset : {-2, -1, 0, 1})
+        cases.push_back({"a pair " + std::to_string(offset) + " from each edge",
+                         [offset](std::vector<std::uint8_t>& file, std::size_t size, std::size_t edge) {
+                             pairAt(file, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(edge) + offset), before + size);
+                         }});
+    for (const std::size_t run : {1, 2, 3, 6, 7})
+        cases.push_back({"a run of " + std::to_string(run) + " 0xFF bytes across each edge",
+                         [run](std::vector<std::uint8_t>& file, std::size_t size, std::size_t edge) {
+                             for (std::size_t at = edge - run / 2; at < edge - run / 2 + run && at < before + size; ++at)
+                                 file[at] = 0xFF;
+                         }});
+    cases.push_back({"nothing but pairs",
+                     [](std::vector<std::uint8_t>& file, std::size_t size, std::size_t) {
+                         for (std::size_t at = before; at + 1 < before + size; at += 2)
+                             pairAt(file, at, before + size);
+                     },
+                     true});
+    cases.push_back({"nothing but 0xFF bytes",
+                     [](std::vector<std::uint8_t>& file, std::size_t size, std::size_t) {
+                         std::fill(file.begin() + before, file.begin() + static_cast<std::ptrdiff_t>(before + size), 0xFF);
+                     },
+                     true});
+    // The count takes 64 bytes at a time: pairs and runs at every place of them.
+    cases.push_back({"a third of the bytes 0xFF, in runs anywhere",
+                     [](std::vector<std::uint8_t>& file, std::size_t size, std::size_t) {
+                         std::mt19937 random(7);
+                         for (std::size_t at = before; at < before + size; ++at)
+                             if (random() % 3 == 0)
+                                 file[at] = 0xFF;
+                     },
+                     true});
+    constexpr std::size_t most = std::size_t{32} * 1024;
+    ASSERT_EQ(JpegUnstuffing::blockBytesFor(100 * most), most);
+    for (const int threads : {1, 2, 8}) {
+        BandPool pool(threads);
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{4099},
+                                       3 * most + 17, 64 * most + 1})
+            for (const Data& data : cases) {
+                const std::size_t block = JpegUnstuffing::blockBytesFor(size);
+                const std::size_t blocks = std::max<std::size_t>((size + block - 1) / block, 1);
+                std::vector<std::uint8_t> file = fileOf(size, blocks, static_cast<unsigned>(size), [&data, size](auto& f, std::size_t edge) {
+                    if (!data.everywhere)
+                        data.mark(f, size, edge);
+                });
+                if (data.everywhere)
+                    data.mark(file, size, 0);
+                SCOPED_TRACE(data.what + ", " + std::to_string(size) + " bytes counted on " + std::to_string(threads) + " threads");
+                const std::vector<std::uint8_t> expected = plainUnstuffed(file, before, before + size);
+                JpegUnstuffing unstuffing(file, before, before + size, &pool, BandPriority::Ahead);
+                ASSERT_EQ(unstuffing.size(), expected.size() - JpegBits::padding);
+                const JpegUnstuffedBytes bytes = unstuffing.takeBytes();
+                const std::size_t n = unstuffing.size();
+                {
+                    std::vector<std::jthread> readers;
+                    readers.emplace_back([&unstuffing, n] {
+                        for (std::size_t at = n; at > 0; at -= std::min<std::size_t>(at, 1000))
+                            unstuffing.ready(at - std::min<std::size_t>(at, 1000), at);
+                    });
+                    readers.emplace_back([&unstuffing, n] {
+                        for (std::size_t at = 0; at < n; at += 777)
+                            unstuffing.ready(at, at + 777);
+                    });
+                    readers.emplace_back([&unstuffing, n] { unstuffing.ready(n / 3, 2 * n / 3 + 1); });
+                    readers.emplace_back([&unstuffing, n] { unstuffing.ready(0, n); });
+                }
+                ASSERT_EQ(bytesOf(bytes), expected);
+            }
+    }
 }
 
 }  // namespace
