@@ -3,9 +3,10 @@
 // code and its extra bits, found through a lookahead table, and the DC differences summed, as
 // libjpeg reads them (a table it would refuse is refused here). And the other way, the code that
 // writes a DC value, for a band that must begin with absolute values.
-// The bits are the scan's bytes with the stuffed zero bytes taken out (unstuffedEntropy, picture/jpeg_unstuffing.h), read
-// from any bit on; they are followed by `JpegBits::padding` zero bytes, so that reading past the
-// end of the data stays inside the buffer for one block.
+// The bits are the scan's bytes with the stuffed zero bytes taken out (picture/jpeg_unstuffing.h),
+// read from any bit on; they are followed by `JpegBits::padding` bytes that may be read (zeros at
+// the data's end, the data that goes on beyond a shorter view), so that reading past the end
+// stays inside the buffer for one block.
 
 #include "picture/jpeg_entropy_scan.h"
 
