@@ -16,8 +16,8 @@
 namespace vizorel {
 namespace {
 
-// Copies [from, to) to `out` without the bytes an 0xFF leaves out, or only counts them when `out`
-// is null; `from` must not be such a byte. Returns the bytes kept.
+// Copies [from, to) to `out` without the bytes an 0xFF leaves out; `from` must not be such a byte.
+// Returns the bytes kept.
 std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t to, std::uint8_t* out)
 {
     std::size_t kept = 0;
@@ -30,8 +30,7 @@ std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t
     while (to - at >= 32) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(file + at));
         const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, full)));
-        if (out)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), bytes);
         const std::size_t taken = found == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(found)) + 1;
         kept += taken;
         at += found == 0 ? taken : taken + 1;  // past the stuffed zero
@@ -40,8 +39,7 @@ std::size_t unstuffPiece(const std::uint8_t* file, std::size_t from, std::size_t
     while (at < to) {
         const void* found = std::memchr(file + at, 0xFF, to - at);
         const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - file) + 1 : to;
-        if (out)
-            std::memcpy(out + kept, file + at, stop - at);
+        std::memcpy(out + kept, file + at, stop - at);
         kept += stop - at;
         at = found ? stop + 1 : to;  // past the stuffed zero
     }
@@ -193,7 +191,7 @@ JpegUnstuffedBytes unstuffedEntropy(std::span<const std::uint8_t> file, std::siz
     std::vector<std::size_t> places(pieces + 1, 0);
     PieceJobs jobs(*pool, priority);
     jobs.run(pieces, [&file, &cuts, &places](std::size_t i) {
-        places[i + 1] = unstuffPiece(file.data(), cuts[i], cuts[i + 1], nullptr);
+        places[i + 1] = countKept(file.data(), cuts[i], cuts[i + 1]);
     });
     for (std::size_t i = 0; i < pieces; ++i)
         places[i + 1] += places[i];
