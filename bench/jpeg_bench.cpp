@@ -152,12 +152,16 @@ void viewerFirstDrawPaired(benchmark::State& state)
     state.counters["tagged_ms"] = medianOf(ms[1]);
 }
 
-// The mirror alone: 24 MP of rows 6000 pixels wide reversed by the plain or the vector form, from
+// The mirror alone: 24 MP of rows 6000 pixels wide reversed by the plain, vector or wide form, from
 // 16 rows that stay in the cache (as a decode's rows are just after libjpeg wrote them) or from a
 // whole picture in memory.
 void mirrorRows(benchmark::State& state)
 {
     const auto mover = static_cast<PixelMover>(state.range(0));
+    if (!pixelMoverRuns(mover)) {
+        state.SkipWithError("this processor lacks the mover's instructions");
+        return;
+    }
     const int height = static_cast<int>(state.range(1));
     constexpr int width = 6000;
     constexpr std::size_t rowBytes = std::size_t{width} * 3;
@@ -333,6 +337,8 @@ BENCHMARK(mirrorRows)
     ->Args({static_cast<int>(PixelMover::Vector), 16})
     ->Args({static_cast<int>(PixelMover::Plain), 4000})
     ->Args({static_cast<int>(PixelMover::Vector), 4000})
+    ->Args({static_cast<int>(PixelMover::Wide), 16})
+    ->Args({static_cast<int>(PixelMover::Wide), 4000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(placeColumns)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(placeColumnsBy)->ArgNames({"mover", "form"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -361,6 +367,8 @@ public:
         ratio("progressive first draw, reuse / bare       ", "viewerFirstDraw/1/1/real_time", "referenceBareDecode/1/real_time");
         cpuRatio("mirror, rows in the cache, vector / plain  ", "mirrorRows/1/16", "mirrorRows/0/16");
         cpuRatio("mirror, rows in memory, vector / plain     ", "mirrorRows/1/4000", "mirrorRows/0/4000");
+        cpuRatio("mirror, rows in the cache, wide / vector   ", "mirrorRows/2/16", "mirrorRows/1/16");
+        cpuRatio("mirror, rows in memory, wide / vector      ", "mirrorRows/2/4000", "mirrorRows/1/4000");
         cpuRatio("columns, runs of whole lines / unpadded     ", "placeColumns/1", "placeColumns/0");
         cpuRatio("columns, batches in memory / in the cache  ", "placeColumns/2", "placeColumns/0");
         ratio("repaint 849x665 of 24 MP / of 849x665 image [~1: in proportion to the region]", "viewerRepaint/real_time", "referenceRepaintSmall/real_time");

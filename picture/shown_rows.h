@@ -33,7 +33,7 @@ struct ShownPicture {
 
 // How pixels are moved as rows are mirrored and written as columns: by plain copies, or with the
 // processor's vector instructions where it has them (the plain form is then the reference): of 16
-// bytes (SSSE3), or of 64 (AVX-512 with its byte permutations) for the columns.
+// bytes (SSSE3), or of 64 (AVX-512 with its byte permutations).
 enum class PixelMover { Plain, Vector, Wide };
 bool pixelMoverRuns(PixelMover mover);
 PixelMover fastestPixelMover();
